@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running, testing and benchmarking
+# QRV Image Converter need. Only missing packages are installed; the package
+# lists are refreshed once, and only when something is missing.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config clang
+  # Qt 6 and its image-format plugins (TIFF, WebP, TGA, ICNS, ...)
+  qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl-dev
+  # codecs and metadata
+  libexiv2-dev libraw-dev libmagick++-6.q16-dev libtiff-dev libgif-dev
+  libjpeg62-turbo-dev libpng-dev zlib1g-dev libimagequant-dev
+  # definition files, PDF, desktop integration (later steps)
+  libplist-dev libqpdf-dev libglib2.0-dev
+  # tests
+  libgtest-dev libgmock-dev libimage-exiftool-perl libtiff-tools
+  fonts-dejavu-core fonts-liberation2 fontconfig xvfb xauth
+  # benchmarks (peer tools and the input generator)
+  imagemagick libvips-tools python3-pil python3-numpy time dpkg-dev
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

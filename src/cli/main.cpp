@@ -1,0 +1,51 @@
+// qrv-convert: the headless front end of QRV Image Converter.
+#include <QGuiApplication>
+#include <cstdio>
+
+#include "cli/ConvertCommand.h"
+
+namespace {
+
+void printUsage(FILE* out)
+{
+    std::fputs("Usage: qrv-convert COMMAND [options]\n"
+               "\n"
+               "Commands:\n"
+               "  convert [options] INPUT... -o FOLDER   convert images into FOLDER\n"
+               "\n"
+               "Run 'qrv-convert convert --help' for the options of a command.\n",
+               out);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // No windows are ever shown; fonts and painting still need a GUI platform.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("qrv-convert"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(QRV_VERSION_STRING));
+
+    QStringList args = QGuiApplication::arguments();
+    if (args.size() < 2) {
+        printUsage(stderr);
+        return 2;
+    }
+    const QString command = args.at(1);
+    if (command == QLatin1String("-h") || command == QLatin1String("--help") || command == QLatin1String("help")) {
+        printUsage(stdout);
+        return 0;
+    }
+    if (command == QLatin1String("--version")) {
+        std::printf("qrv-convert %s\n", QRV_VERSION_STRING);
+        return 0;
+    }
+    args.removeAt(1);
+    if (command == QLatin1String("convert"))
+        return qrvcli::runConvert(args);
+    std::fprintf(stderr, "qrv-convert: unknown command '%s'\n\n", qPrintable(command));
+    printUsage(stderr);
+    return 2;
+}

@@ -1,0 +1,41 @@
+#include "convert/FileConversion.h"
+
+#include "convert/Settings.h"
+
+namespace qrv {
+
+ConversionParameters ConversionParameters::fromSettings(const Settings& settings)
+{
+    ConversionParameters p;
+    p.resizeMethod = settings.resizeMethod();
+    p.width = settings.width();
+    p.height = settings.height();
+    p.keepAspect = settings.keepAspect();
+    p.skipSmaller = settings.skipSmallerImages();
+    p.percentWidth = settings.percentWidth();
+    p.percentHeight = settings.percentHeight();
+    p.fixOrientation = settings.fixOrientation();
+    p.quality = settings.jpegQuality();
+    return p;
+}
+
+ConversionOutcome convertImageFile(ImageWrapper& wrapper, const ConversionParameters& params, const QString& source,
+                                   const QString& output)
+{
+    const bool percent = params.resizeMethod != 0;
+    const float pw = params.percentWidth / 100.0f;
+    const float ph = params.percentHeight / 100.0f;
+    // Decode no more pixels than the output needs.
+    wrapper.setDecodeSizeRequest(percent ? decodeRequestForPercent(pw, ph)
+                                         : decodeRequestForBox(params.width, params.height, params.keepAspect,
+                                                               params.skipSmaller));
+    if (!wrapper.load(source, params.fixOrientation))
+        return ConversionOutcome::LoadFailed;
+    if (percent)
+        wrapper.resizeToPercentOfWidth(pw, ph);
+    else
+        wrapper.resizeToWidth(params.width, params.height, params.keepAspect, params.skipSmaller);
+    return wrapper.save(output, true, params.quality) ? ConversionOutcome::Converted : ConversionOutcome::SaveFailed;
+}
+
+} // namespace qrv

@@ -1,0 +1,35 @@
+// One file's conversion with the pipeline: load (upright), resize by the
+// settings, save with the source's metadata. Shared by the conversion job and
+// the command line so both make exactly the same output.
+#pragma once
+
+#include <QString>
+
+#include "imaging/ImageWrapper.h"
+
+namespace qrv {
+
+class Settings;
+
+struct ConversionParameters {
+    int resizeMethod = 0; // 0 box, anything else percent
+    int width = 1024;
+    int height = 768;
+    bool keepAspect = true;
+    bool skipSmaller = false;
+    float percentWidth = 100.0f;
+    float percentHeight = 100.0f;
+    bool fixOrientation = true;
+    double quality = 0.75;
+
+    // Everything from the settings, as the job reads them.
+    static ConversionParameters fromSettings(const Settings& settings);
+};
+
+enum class ConversionOutcome { Converted, LoadFailed, SaveFailed };
+
+// Converts `source` into `output` (whose extension picks the format).
+ConversionOutcome convertImageFile(ImageWrapper& wrapper, const ConversionParameters& params, const QString& source,
+                                   const QString& output);
+
+} // namespace qrv

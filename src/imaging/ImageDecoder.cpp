@@ -1,0 +1,152 @@
+#include "imaging/ImageDecoder.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <mutex>
+
+#include "imaging/JpegCodec.h"
+#include "imaging/MagickDecoder.h"
+#include "imaging/PixelLimits.h"
+#include "imaging/RawDecoder.h"
+
+namespace qrv {
+
+namespace {
+
+int bitsOf(const QImage& image)
+{
+    switch (image.format()) {
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+        return 1;
+    case QImage::Format_Grayscale16:
+    case QImage::Format_RGBA64:
+    case QImage::Format_RGBA64_Premultiplied:
+    case QImage::Format_RGBX64:
+    case QImage::Format_RGBA16FPx4:
+    case QImage::Format_RGBA16FPx4_Premultiplied:
+    case QImage::Format_RGBX16FPx4:
+        return 16;
+    case QImage::Format_RGBA32FPx4:
+    case QImage::Format_RGBA32FPx4_Premultiplied:
+    case QImage::Format_RGBX32FPx4:
+        return 32;
+    default:
+        return 8;
+    }
+}
+
+QString modelOf(const QImage& image)
+{
+    const auto f = image.format();
+    if (f == QImage::Format_Grayscale8 || f == QImage::Format_Grayscale16 || f == QImage::Format_Alpha8)
+        return QStringLiteral("Gray");
+    if ((f == QImage::Format_Indexed8 || f == QImage::Format_Mono || f == QImage::Format_MonoLSB)
+        && image.isGrayscale())
+        return QStringLiteral("Gray");
+    return QStringLiteral("RGB");
+}
+
+DecodedImage describe(QImage image, QSize fullSize)
+{
+    DecodedImage d;
+    d.bitsPerSample = bitsOf(image);
+    d.colorModel = modelOf(image);
+    d.image = std::move(image);
+    d.fullSize = fullSize;
+    return d;
+}
+
+QSize requested(const DecodeSizeRequest& request, QSize full) { return request ? request(full) : QSize(); }
+
+std::optional<DecodedImage> decodeJpegFile(QFile& file, const DecodeSizeRequest& request)
+{
+    const qint64 size = file.size();
+    uchar* data = file.map(0, size);
+    QByteArray fallback;
+    if (!data) {
+        fallback = file.readAll();
+        data = reinterpret_cast<uchar*>(fallback.data());
+    }
+    JpegHeader header;
+    if (!readJpegHeader(data, size_t(size), &header))
+        return std::nullopt;
+    QImage image;
+    if (!decodeJpeg(data, size_t(size), requested(request, header.size), &image))
+        return std::nullopt;
+    DecodedImage d = describe(std::move(image), header.size);
+    if (header.components == 4)
+        d.colorModel = QStringLiteral("CMYK");
+    return d;
+}
+
+std::optional<DecodedImage> decodeWithQt(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(false);
+    const QSize declared = reader.size();
+    if (declared.isValid() && !withinPixelLimit(declared))
+        return std::nullopt;
+    QImage image;
+    if (!reader.read(&image) || image.isNull() || !withinPixelLimit(image.size()))
+        return std::nullopt;
+    return describe(std::move(image), image.size());
+}
+
+} // namespace
+
+void configureImageReaders()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { QImageReader::setAllocationLimit(kQtAllocationLimitMB); });
+}
+
+std::optional<DecodedImage> decodeCameraRaw(const QString& path, const DecodeSizeRequest& request)
+{
+    QImage image;
+    QSize full;
+    if (!decodeRaw(path, request, &image, &full))
+        return std::nullopt;
+    return describe(std::move(image), full);
+}
+
+std::optional<DecodedImage> decodeImageFile(const QString& path, const DecodeSizeRequest& request)
+{
+    configureImageReaders();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() <= 0)
+        return std::nullopt;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+
+    char magic[2] = {0, 0};
+    if (file.peek(magic, 2) == 2 && uchar(magic[0]) == 0xFF && uchar(magic[1]) == 0xD8)
+        return decodeJpegFile(file, request);
+    file.close();
+
+    if (isRawExtension(suffix))
+        return decodeCameraRaw(path, request);
+    if (auto qt = decodeWithQt(path))
+        return qt;
+    if (isMagickExtension(suffix)) {
+        QImage image;
+        if (decodeWithMagick(path, &image))
+            return describe(std::move(image), image.size());
+    }
+    return std::nullopt;
+}
+
+QStringList decodableExtensions()
+{
+    QStringList list;
+    for (const QByteArray& f : QImageReader::supportedImageFormats())
+        list << QString::fromLatin1(f).toLower();
+    for (const char* ext : {"dng", "cr2", "crw", "nef", "orf", "raf", "dcr", "mrw", "srf", "arw", "rw2", "pef",
+                            "psd", "exr", "hdr", "sgi", "pict", "pct", "pic", "tga", "targa", "fpx", "fpix",
+                            "ptng", "pnt", "mac"})
+        list << QLatin1String(ext);
+    list.removeDuplicates();
+    return list;
+}
+
+} // namespace qrv

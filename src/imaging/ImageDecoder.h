@@ -1,0 +1,38 @@
+// The decoding service of the pipeline: one entry point that picks the
+// decoder for a file (our own JPEG path with DCT scaling, LibRaw for camera
+// raw, Qt's image plugins, and Magick++ for the long tail) and reports what
+// the file holds. Every path refuses images beyond the pixel limit.
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace qrv {
+
+struct DecodedImage {
+    QImage image;          // may be smaller than fullSize when a smaller size was requested
+    QSize fullSize;        // the stored pixel size of the file (before any orientation)
+    int bitsPerSample = 8; // of the file's samples
+    QString colorModel;    // "RGB", "Gray" or "CMYK"
+};
+
+// Asked with the stored size once the header is read; answers the smallest
+// size the caller needs (in stored orientation), or an invalid size for all.
+using DecodeSizeRequest = std::function<QSize(QSize fullSize)>;
+
+// Decodes the first image of a file. std::nullopt when no decoder can read it.
+std::optional<DecodedImage> decodeImageFile(const QString& path, const DecodeSizeRequest& request = {});
+// Decodes a file as camera raw, whatever its name says.
+std::optional<DecodedImage> decodeCameraRaw(const QString& path, const DecodeSizeRequest& request = {});
+
+// Lower-case extensions some decoder can read.
+QStringList decodableExtensions();
+
+// Sets Qt's image allocation limit to the program's pixel limit (idempotent).
+void configureImageReaders();
+
+} // namespace qrv

@@ -1,0 +1,143 @@
+#include "imaging/ImageWrapper.h"
+
+#include <QPainter>
+#include <cmath>
+
+#include "convert/Settings.h"
+#include "imaging/ResizeGeometry.h"
+
+namespace qrv {
+
+ImageWrapper::ImageWrapper() = default;
+ImageWrapper::~ImageWrapper() = default;
+
+bool ImageWrapper::load(const QString& path, bool fixupOrientation)
+{
+    ImageInfoRelease(m_imgInfo);
+    m_imgInfo = IICreateImage(path, fixupOrientation, m_decodeRequest);
+    if (!m_imgInfo) {
+        if (std::optional<DecodedImage> raw = loadRawImage(path, m_decodeRequest)) {
+            // A raw record: no metadata, no orientation work, quality 0.
+            auto info = std::make_unique<ImageInfo>();
+            info->image = std::move(raw->image);
+            info->imageSize = raw->fullSize;
+            info->orientation = 1;
+            info->orientationFixed = false;
+            info->quality = 0.0;
+            m_imgInfo = std::move(info);
+        }
+    }
+    m_filename = path;
+    return m_imgInfo != nullptr;
+}
+
+void ImageWrapper::resizeToWidth(int32_t width, int32_t height, bool keepAspect, bool ignoreSmaller)
+{
+    if (!m_imgInfo)
+        return;
+    const ResizeResult r = fitIntoBoxKeepingSmaller(m_imgInfo->imageSize.width(), m_imgInfo->imageSize.height(),
+                                                    width, height, keepAspect, ignoreSmaller);
+    m_newWidth = r.width;
+    m_newHeight = r.height;
+    if (!r.keptOriginal) {
+        m_imgInfo->scaleX = r.scaleX;
+        m_imgInfo->scaleY = r.scaleY;
+    }
+}
+
+void ImageWrapper::resizeToWidth(int32_t width, int32_t height, bool keepAspect)
+{
+    resizeToWidth(width, height, keepAspect, false);
+}
+
+void ImageWrapper::resizeToPercentOfWidth(float pw, float ph)
+{
+    if (!m_imgInfo)
+        return;
+    const ResizeResult r = scaleByPercent(m_imgInfo->imageSize.width(), m_imgInfo->imageSize.height(), pw, ph);
+    m_newWidth = r.width;
+    m_newHeight = r.height;
+    m_imgInfo->scaleX = r.scaleX;
+    m_imgInfo->scaleY = r.scaleY;
+}
+
+bool ImageWrapper::save(const QString& path, bool withExif, double jpegCompression)
+{
+    if (!m_imgInfo)
+        return false;
+    const QString type = GetImageTypeFromPath(path);
+    if (type == QLatin1String(kUTTypeTIFF))
+        m_imgInfo->tiffOptions = Settings::settings().TIFFOptions();
+    else
+        m_imgInfo->tiffOptions.reset();
+    m_imgInfo->quality = jpegCompression;
+    m_imgInfo->afterDraw = &ImageWrapper::DrawFrameInContext;
+    m_imgInfo->beforeDraw = &ImageWrapper::DrawBackgroundInContext;
+    m_imgInfo->calcLayout = &ImageWrapper::CalcNewImageInfo;
+    m_imgInfo->userData = this;
+    return IISaveImage2(*m_imgInfo, path, m_newWidth, m_newHeight, type, withExif, m_imgInfo->tiffOptions);
+}
+
+void ImageWrapper::CalcNewImageInfo(int32_t* width, int32_t* height, QRectF* imageRect, void* userData)
+{
+    auto* self = static_cast<ImageWrapper*>(userData);
+    QRectF canvas(0, 0, *width, *height);
+    QRectF p = *imageRect;
+    for (const std::shared_ptr<AddOn>& addon : self->m_addons) {
+        if (!addon->offersFrameForRect())
+            continue;
+        canvas = unionRect(canvas, addon->frameForRect(&p));
+    }
+    *imageRect = snapImageRect(p);
+    *width = canvasSide(canvas.width());
+    *height = canvasSide(canvas.height());
+}
+
+void ImageWrapper::DrawBackgroundInContext(QPainter& context, const QRectF& canvasRect, const QRectF& imageRect,
+                                           void* userData)
+{
+    auto* self = static_cast<ImageWrapper*>(userData);
+    for (const std::shared_ptr<AddOn>& addon : self->m_addons) {
+        if (!addon->canDrawBackground())
+            continue;
+        context.save();
+        addon->drawInContext(context, canvasRect, imageRect, self->m_filename, true);
+        context.restore();
+    }
+}
+
+void ImageWrapper::DrawFrameInContext(QPainter& context, const QRectF& canvasRect, const QRectF& imageRect,
+                                      void* userData)
+{
+    auto* self = static_cast<ImageWrapper*>(userData);
+    for (const std::shared_ptr<AddOn>& addon : self->m_addons) {
+        if (!addon->canDrawForegroud())
+            continue;
+        context.save();
+        addon->drawInContext(context, canvasRect, imageRect, self->m_filename, false);
+        context.restore();
+    }
+}
+
+DecodeSizeRequest decodeRequestForBox(int32_t width, int32_t height, bool keepAspect, bool ignoreSmaller)
+{
+    return [=](QSize full) {
+        const ResizeResult r =
+            fitIntoBoxKeepingSmaller(full.width(), full.height(), width, height, keepAspect, ignoreSmaller);
+        if (r.width <= 0 || r.height <= 0)
+            return QSize();
+        return QSize(r.width, r.height);
+    };
+}
+
+DecodeSizeRequest decodeRequestForPercent(float pw, float ph)
+{
+    return [=](QSize full) {
+        const ResizeResult r = scaleByPercent(full.width(), full.height(), pw, ph);
+        if (r.width <= 0 || r.height <= 0)
+            return QSize();
+        return QSize(r.width, r.height);
+    };
+}
+
+} // namespace qrv

@@ -1,0 +1,68 @@
+// ImageWrapper: the per-job object of the pipeline. It owns the record of the
+// image being converted, the new pixel size, and the ordered add-ons drawn
+// into every image it saves. One wrapper serves a whole job, one file at a
+// time, on the thread that runs the job.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+#include "imaging/AddOn.h"
+#include "imaging/ImageInfo.h"
+
+namespace qrv {
+
+class ImageWrapper {
+public:
+    ImageWrapper();
+    ~ImageWrapper();
+
+    // Loads `path`, decoding camera raw as a fallback. `filename` is set in
+    // every case. False when nothing can decode the file.
+    bool load(const QString& path, bool fixupOrientation);
+
+    void resizeToWidth(int32_t width, int32_t height, bool keepAspect, bool ignoreSmaller);
+    void resizeToWidth(int32_t width, int32_t height, bool keepAspect);
+    void resizeToPercentOfWidth(float pw, float ph);
+
+    // Renders and encodes the current image at the new size into `path`; the
+    // format comes from the path's extension.
+    bool save(const QString& path, bool withExif, double jpegCompression);
+
+    // The add-ons' layout pass: may enlarge the canvas and move the image.
+    static void CalcNewImageInfo(int32_t* width, int32_t* height, QRectF* imageRect, void* userData);
+    // Background and foreground drawing passes over the add-ons.
+    static void DrawBackgroundInContext(QPainter& context, const QRectF& canvasRect, const QRectF& imageRect,
+                                        void* userData);
+    static void DrawFrameInContext(QPainter& context, const QRectF& canvasRect, const QRectF& imageRect,
+                                   void* userData);
+
+    // Asked before decoding, with the upright full size: the smallest decoded
+    // size that still gives the same output (see resizeHint helpers below).
+    void setDecodeSizeRequest(DecodeSizeRequest request) { m_decodeRequest = std::move(request); }
+
+    const QString& filename() const { return m_filename; }
+    int32_t newWidth() const { return m_newWidth; }
+    int32_t newHeight() const { return m_newHeight; }
+    ImageInfo* imgInfo() const { return m_imgInfo.get(); }
+    QList<std::shared_ptr<AddOn>>& addons() { return m_addons; }
+    const QList<std::shared_ptr<AddOn>>& addons() const { return m_addons; }
+
+private:
+    QString m_filename;
+    int32_t m_newWidth = 0;
+    int32_t m_newHeight = 0;
+    std::unique_ptr<ImageInfo> m_imgInfo;
+    QList<std::shared_ptr<AddOn>> m_addons;
+    DecodeSizeRequest m_decodeRequest;
+};
+
+// Decode-size requests for the two resize modes: the decoded image must be at
+// least as large as the output in both dimensions, so decoding at a reduced
+// scale never changes the output size or the drawn geometry.
+DecodeSizeRequest decodeRequestForBox(int32_t width, int32_t height, bool keepAspect, bool ignoreSmaller);
+DecodeSizeRequest decodeRequestForPercent(float pw, float ph);
+
+} // namespace qrv

@@ -1,0 +1,240 @@
+#include "imaging/JpegCodec.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <jpeglib.h>
+#include <vector>
+
+#include "imaging/PixelLimits.h"
+
+namespace qrv {
+
+namespace {
+
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    jmp_buf jump;
+};
+
+extern "C" void onJpegError(j_common_ptr cinfo)
+{
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    longjmp(err->jump, 1);
+}
+
+// Corrupt-data warnings are expected on damaged files; nothing is printed.
+extern "C" void onJpegMessage(j_common_ptr) {}
+
+// Everything the decoder touches after setjmp lives here, outside the frame
+// that longjmp unwinds, so no C++ destructor is skipped.
+struct DecodeState {
+    jpeg_decompress_struct cinfo;
+    ErrorManager err;
+    QImage image;
+    std::vector<JSAMPLE> row;
+    QSize minSize;
+};
+
+int chooseScaleNumerator(unsigned w, unsigned h, QSize minSize)
+{
+    if (!minSize.isValid() || minSize.width() <= 0 || minSize.height() <= 0)
+        return 8;
+    for (int m = 1; m < 8; ++m) {
+        const unsigned sw = (w * unsigned(m) + 7) / 8;
+        const unsigned sh = (h * unsigned(m) + 7) / 8;
+        if (sw >= unsigned(minSize.width()) && sh >= unsigned(minSize.height()))
+            return m;
+    }
+    return 8;
+}
+
+bool runDecode(DecodeState& s, const uchar* data, size_t size)
+{
+    jpeg_decompress_struct& cinfo = s.cinfo;
+    if (setjmp(s.err.jump))
+        return false;
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK)
+        return false;
+    if (!withinPixelLimit(int64_t(cinfo.image_width), int64_t(cinfo.image_height)))
+        return false;
+
+    QImage::Format format = QImage::Format_RGB32;
+    bool cmyk = false;
+    switch (cinfo.jpeg_color_space) {
+    case JCS_GRAYSCALE:
+        cinfo.out_color_space = JCS_GRAYSCALE;
+        format = QImage::Format_Grayscale8;
+        break;
+    case JCS_CMYK:
+    case JCS_YCCK:
+        cinfo.out_color_space = JCS_CMYK;
+        cmyk = true;
+        break;
+    default:
+        cinfo.out_color_space = JCS_EXT_BGRX; // QImage::Format_RGB32 in memory on little-endian
+        break;
+    }
+    cinfo.scale_num = unsigned(chooseScaleNumerator(cinfo.image_width, cinfo.image_height, s.minSize));
+    cinfo.scale_denom = 8;
+    jpeg_calc_output_dimensions(&cinfo);
+    if (!withinPixelLimit(int64_t(cinfo.output_width), int64_t(cinfo.output_height)))
+        return false;
+    s.image = QImage(int(cinfo.output_width), int(cinfo.output_height), format);
+    if (s.image.isNull())
+        return false;
+    if (cmyk)
+        s.row.resize(size_t(cinfo.output_width) * 4);
+
+    jpeg_start_decompress(&cinfo);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        const int y = int(cinfo.output_scanline);
+        JSAMPROW target = cmyk ? s.row.data() : reinterpret_cast<JSAMPROW>(s.image.scanLine(y));
+        if (jpeg_read_scanlines(&cinfo, &target, 1) != 1)
+            return false;
+        if (cmyk) {
+            // Files with an Adobe marker store inverted CMYK.
+            const bool inverted = cinfo.saw_Adobe_marker;
+            auto* dst = reinterpret_cast<QRgb*>(s.image.scanLine(y));
+            for (unsigned x = 0; x < cinfo.output_width; ++x) {
+                int c = s.row[x * 4], m = s.row[x * 4 + 1], yy = s.row[x * 4 + 2], k = s.row[x * 4 + 3];
+                if (!inverted) {
+                    c = 255 - c;
+                    m = 255 - m;
+                    yy = 255 - yy;
+                    k = 255 - k;
+                }
+                dst[x] = qRgb(c * k / 255, m * k / 255, yy * k / 255);
+            }
+        }
+    }
+    if (cinfo.density_unit == 1 && cinfo.X_density > 0 && cinfo.Y_density > 0) {
+        s.image.setDotsPerMeterX(qRound(cinfo.X_density / 0.0254));
+        s.image.setDotsPerMeterY(qRound(cinfo.Y_density / 0.0254));
+    } else if (cinfo.density_unit == 2 && cinfo.X_density > 0 && cinfo.Y_density > 0) {
+        s.image.setDotsPerMeterX(cinfo.X_density * 100);
+        s.image.setDotsPerMeterY(cinfo.Y_density * 100);
+    }
+    jpeg_finish_decompress(&cinfo);
+    return true;
+}
+
+bool runHeader(DecodeState& s, const uchar* data, size_t size, JpegHeader* header)
+{
+    if (setjmp(s.err.jump))
+        return false;
+    jpeg_mem_src(&s.cinfo, data, static_cast<unsigned long>(size));
+    if (jpeg_read_header(&s.cinfo, TRUE) != JPEG_HEADER_OK)
+        return false;
+    header->size = QSize(int(s.cinfo.image_width), int(s.cinfo.image_height));
+    header->components = s.cinfo.num_components;
+    return true;
+}
+
+void setUpDecoder(DecodeState& s)
+{
+    s.cinfo.err = jpeg_std_error(&s.err.pub);
+    s.err.pub.error_exit = onJpegError;
+    s.err.pub.output_message = onJpegMessage;
+    jpeg_create_decompress(&s.cinfo);
+}
+
+bool looksLikeJpeg(const uchar* data, size_t size) { return size > 3 && data[0] == 0xFF && data[1] == 0xD8; }
+
+} // namespace
+
+bool readJpegHeader(const uchar* data, size_t size, JpegHeader* header)
+{
+    if (!looksLikeJpeg(data, size))
+        return false;
+    DecodeState s;
+    setUpDecoder(s);
+    const bool ok = runHeader(s, data, size, header);
+    jpeg_destroy_decompress(&s.cinfo);
+    return ok;
+}
+
+bool decodeJpeg(const uchar* data, size_t size, QSize minSize, QImage* out)
+{
+    if (!looksLikeJpeg(data, size))
+        return false;
+    DecodeState s;
+    s.minSize = minSize;
+    setUpDecoder(s);
+    const bool ok = runDecode(s, data, size);
+    jpeg_destroy_decompress(&s.cinfo);
+    if (!ok)
+        return false;
+    *out = std::move(s.image);
+    return true;
+}
+
+namespace {
+
+struct EncodeState {
+    jpeg_compress_struct cinfo;
+    ErrorManager err;
+    unsigned char* buffer = nullptr;
+    unsigned long bufferSize = 0;
+    QImage image;
+};
+
+bool runEncode(EncodeState& s, int quality)
+{
+    jpeg_compress_struct& cinfo = s.cinfo;
+    if (setjmp(s.err.jump))
+        return false;
+    jpeg_mem_dest(&cinfo, &s.buffer, &s.bufferSize);
+    cinfo.image_width = JDIMENSION(s.image.width());
+    cinfo.image_height = JDIMENSION(s.image.height());
+    const bool gray = s.image.format() == QImage::Format_Grayscale8;
+    cinfo.input_components = gray ? 1 : 4;
+    cinfo.in_color_space = gray ? JCS_GRAYSCALE : JCS_EXT_BGRX;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    cinfo.optimize_coding = TRUE;
+    const int dpmX = s.image.dotsPerMeterX();
+    const int dpmY = s.image.dotsPerMeterY();
+    if (dpmX > 0 && dpmY > 0) {
+        cinfo.density_unit = 1;
+        cinfo.X_density = UINT16(qBound(1, qRound(dpmX * 0.0254), 65535));
+        cinfo.Y_density = UINT16(qBound(1, qRound(dpmY * 0.0254), 65535));
+    }
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(s.image.constScanLine(int(cinfo.next_scanline)));
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    return true;
+}
+
+} // namespace
+
+bool encodeJpeg(const QImage& image, int quality, QByteArray* out)
+{
+    if (image.isNull())
+        return false;
+    EncodeState s;
+    if (image.format() == QImage::Format_Grayscale8 || image.format() == QImage::Format_RGB32)
+        s.image = image;
+    else if (image.isGrayscale() && !image.hasAlphaChannel() && image.depth() <= 8)
+        s.image = image.convertToFormat(QImage::Format_Grayscale8);
+    else
+        s.image = image.convertToFormat(QImage::Format_RGB32);
+    if (s.image.isNull())
+        return false;
+    s.cinfo.err = jpeg_std_error(&s.err.pub);
+    s.err.pub.error_exit = onJpegError;
+    s.err.pub.output_message = onJpegMessage;
+    jpeg_create_compress(&s.cinfo);
+    const bool ok = runEncode(s, qBound(0, quality, 100));
+    jpeg_destroy_compress(&s.cinfo);
+    if (ok)
+        *out = QByteArray(reinterpret_cast<const char*>(s.buffer), qsizetype(s.bufferSize));
+    free(s.buffer);
+    return ok;
+}
+
+} // namespace qrv

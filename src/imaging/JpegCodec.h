@@ -1,0 +1,29 @@
+// JPEG decoding and encoding straight on libjpeg-turbo. Decoding can shrink
+// by M/8 inside the DCT when the caller needs fewer pixels than the file
+// holds, which is most of the work saved when making small copies of photos.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+
+namespace qrv {
+
+struct JpegHeader {
+    QSize size;
+    int components = 0;
+};
+
+// Reads the header only. False when the bytes are not a JPEG stream.
+bool readJpegHeader(const uchar* data, size_t size, JpegHeader* header);
+
+// Decodes the stream. With a valid `minSize`, decodes at the smallest M/8
+// scale whose result is at least that large in both dimensions. Grey files
+// give Format_Grayscale8, colour and CMYK files Format_RGB32. Fails cleanly on
+// corrupt data and on images beyond the pixel limit.
+bool decodeJpeg(const uchar* data, size_t size, QSize minSize, QImage* out);
+
+// Encodes RGB32/ARGB32 (alpha dropped) or Grayscale8 at quality 0..100.
+bool encodeJpeg(const QImage& image, int quality, QByteArray* out);
+
+} // namespace qrv

@@ -1,0 +1,16 @@
+// The last-resort decoder for the long tail of formats Qt has no plugin for
+// (Photoshop, OpenEXR, Radiance HDR, SGI, PICT, ...), through Magick++ with
+// its resource limits set to this program's pixel limit.
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+namespace qrv {
+
+// True for extensions this decoder is used for.
+bool isMagickExtension(const QString& suffix);
+// Decodes the first image of `path`; 16-bit and HDR data become RGBA64.
+bool decodeWithMagick(const QString& path, QImage* out);
+
+} // namespace qrv

@@ -1,0 +1,100 @@
+// The per-user preferences store behind Settings and the other remembered
+// state: plain string keys, values as QVariant, flushed to disk after every
+// write. The application uses the user's QSettings file; the command line and
+// the tests may use another file or a store that lives only in memory.
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+class QSettings;
+
+namespace qrv {
+
+class PreferencesStore {
+public:
+    virtual ~PreferencesStore() = default;
+    virtual bool contains(const QString& key) const = 0;
+    virtual QVariant value(const QString& key) const = 0;
+    // Writes the value and flushes the store before returning.
+    virtual void setValue(const QString& key, const QVariant& value) = 0;
+    virtual void remove(const QString& key) = 0;
+    virtual void sync() = 0;
+    // Where the store lives on disk; empty for an in-memory store.
+    virtual QString location() const = 0;
+};
+
+// An INI file read and written through QSettings, readable by its owner only.
+class FilePreferencesStore final : public PreferencesStore {
+public:
+    explicit FilePreferencesStore(const QString& path);
+    ~FilePreferencesStore() override;
+    bool contains(const QString& key) const override;
+    QVariant value(const QString& key) const override;
+    void setValue(const QString& key, const QVariant& value) override;
+    void remove(const QString& key) override;
+    void sync() override;
+    QString location() const override;
+
+    // ~/.config/QRVImageConverter/QRVImageConverter.conf
+    static QString defaultPath();
+
+private:
+    std::unique_ptr<QSettings> m_settings;
+};
+
+// A store that forgets everything when it is destroyed (tests, one-off runs).
+class MemoryPreferencesStore final : public PreferencesStore {
+public:
+    bool contains(const QString& key) const override { return m_values.contains(key); }
+    QVariant value(const QString& key) const override { return m_values.value(key); }
+    void setValue(const QString& key, const QVariant& value) override { m_values.insert(key, value); }
+    void remove(const QString& key) override { m_values.remove(key); }
+    void sync() override {}
+    QString location() const override { return {}; }
+
+private:
+    QMap<QString, QVariant> m_values;
+};
+
+} // namespace qrv
+
+namespace qrv {
+
+// Reads through to a base store; writes stay in memory. The command line uses
+// it so that options given for one run do not change the user's preferences.
+class OverlayPreferencesStore final : public PreferencesStore {
+public:
+    explicit OverlayPreferencesStore(std::shared_ptr<PreferencesStore> base) : m_base(std::move(base)) {}
+    bool contains(const QString& key) const override
+    {
+        return !m_removed.contains(key) && (m_values.contains(key) || m_base->contains(key));
+    }
+    QVariant value(const QString& key) const override
+    {
+        if (m_values.contains(key))
+            return m_values.value(key);
+        return m_removed.contains(key) ? QVariant() : m_base->value(key);
+    }
+    void setValue(const QString& key, const QVariant& value) override
+    {
+        m_removed.remove(key);
+        m_values.insert(key, value);
+    }
+    void remove(const QString& key) override
+    {
+        m_values.remove(key);
+        m_removed.insert(key, true);
+    }
+    void sync() override {}
+    QString location() const override { return m_base->location(); }
+
+private:
+    std::shared_ptr<PreferencesStore> m_base;
+    QMap<QString, QVariant> m_values;
+    QMap<QString, bool> m_removed;
+};
+
+} // namespace qrv

@@ -1,0 +1,34 @@
+// Shared helpers for the test suite: the corpus folder, scratch folders and
+// reading metadata back with exiftool.
+#pragma once
+
+#include <QDir>
+#include <QJsonObject>
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace qrvtest {
+
+// Folder of real-world sample files kept beside the repository.
+QString corpusDir();
+// Path of a corpus file, relative to corpusDir().
+QString corpusFile(const QString& relative);
+// True when the corpus folder is present.
+bool haveCorpus();
+
+// Reads every tag of `path` with `exiftool -json -n -G1` (numbers unformatted)
+// and returns the object for that file; empty when exiftool failed.
+QJsonObject exiftool(const QString& path, const QStringList& extraArgs = {});
+
+// Runs a program and returns its exit code; output is captured into `out`.
+int runProgram(const QString& program, const QStringList& args, QByteArray* out = nullptr,
+               int timeoutMs = 120000);
+
+} // namespace qrvtest
+
+#define QRV_REQUIRE_CORPUS()                                                             \
+    do {                                                                                 \
+        if (!qrvtest::haveCorpus())                                                      \
+            GTEST_SKIP() << "sample corpus not found at " << qrvtest::corpusDir().toStdString(); \
+    } while (0)
