@@ -6,6 +6,16 @@
 
 namespace {
 
+// Image plugins report every flaw of a damaged file through Qt's message
+// log; the command line reports the failed file itself, so those details
+// are shown only when QRV_VERBOSE is set.
+void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    static const bool verbose = qEnvironmentVariableIsSet("QRV_VERBOSE");
+    if (type == QtCriticalMsg || type == QtFatalMsg || verbose)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
 void printUsage(FILE* out)
 {
     std::fputs("Usage: qrv-convert COMMAND [options]\n"
@@ -24,6 +34,7 @@ int main(int argc, char** argv)
     // No windows are ever shown; fonts and painting still need a GUI platform.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(quietMessages);
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("qrv-convert"));
     QGuiApplication::setApplicationVersion(QStringLiteral(QRV_VERSION_STRING));

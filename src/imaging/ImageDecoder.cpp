@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <mutex>
+#include <tiffio.h>
 
 #include "imaging/JpegCodec.h"
 #include "imaging/MagickDecoder.h"
@@ -99,7 +100,13 @@ std::optional<DecodedImage> decodeWithQt(const QString& path)
 void configureImageReaders()
 {
     static std::once_flag once;
-    std::call_once(once, [] { QImageReader::setAllocationLimit(kQtAllocationLimitMB); });
+    std::call_once(once, [] {
+        QImageReader::setAllocationLimit(kQtAllocationLimitMB);
+        // Qt's TIFF plugin leaves libtiff printing every oddity of a damaged
+        // file to stderr; a failed decode is reported as such instead.
+        TIFFSetWarningHandler(nullptr);
+        TIFFSetErrorHandler(nullptr);
+    });
 }
 
 std::optional<DecodedImage> decodeCameraRaw(const QString& path, const DecodeSizeRequest& request)
