@@ -46,8 +46,10 @@ PY
 echo
 echo "== peak memory, one image (/usr/bin/time -v)"
 mem() { # label command...
+  local label=$1; shift
+  mkdir -p "$O/m"
   /usr/bin/time -v -o "$O/time.txt" "$@" >/dev/null 2>&1 || { echo "FAILED: $*"; return; }
-  awk -F': ' -v l="$1" '/Maximum resident/{rss=$2/1024} /Elapsed/{e=$2} END{printf "%-28s %8.1f MB  %s s\n", l, rss, e}' "$O/time.txt"
+  awk -F': ' -v l="$label" '/Maximum resident/{rss=$2/1024} /Elapsed/{e=$2} END{printf "%-28s %8.1f MB  %s s\n", l, rss, e}' "$O/time.txt"
 }
 mem qrv-convert-12mp "$QRV" convert --config "$CFG" --size 1024x768 -q 75 -o "$O/m" "$B/jpg/img_00.jpg"
 mem qrv-convert-50mp "$QRV" convert --config "$CFG" --size 1024x768 -q 75 -o "$O/m" "$B/big/big_50mp.jpg"
