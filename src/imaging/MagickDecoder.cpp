@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QSet>
 #include <mutex>
+#include <tiffio.h>
 
 #include "imaging/PixelLimits.h"
 
@@ -34,13 +35,32 @@ bool isMagickExtension(const QString& suffix)
         QStringLiteral("pict"), QStringLiteral("pct"), QStringLiteral("pic"), QStringLiteral("fpx"),
         QStringLiteral("fpix"), QStringLiteral("ptng"), QStringLiteral("pnt"), QStringLiteral("mac"),
         QStringLiteral("tga"), QStringLiteral("targa"), QStringLiteral("icns"), QStringLiteral("xbm"),
-        QStringLiteral("ico"), QStringLiteral("cur")};
+        QStringLiteral("ico"), QStringLiteral("cur"),
+        // TIFF and BMP variants Qt does not read (12/32-bit integer and 64-bit
+        // float samples, 16-bit CMYK, embedded JPEG/PNG in BMP).
+        QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("bmp")};
     return kTypes.contains(suffix.toLower());
 }
+
+namespace {
+// ImageMagick installs its own process-wide libtiff message handlers when its
+// TIFF coder registers; they write into per-thread state that only exists
+// during ImageMagick's own reads. Left in place they would be called (and
+// abort) when Qt's TIFF plugin meets a damaged file later, so they are
+// removed again after every use.
+struct RestoreTiffHandlers {
+    ~RestoreTiffHandlers()
+    {
+        TIFFSetErrorHandler(nullptr);
+        TIFFSetWarningHandler(nullptr);
+    }
+};
+} // namespace
 
 bool decodeWithMagick(const QString& path, QImage* out)
 {
     initMagick();
+    const RestoreTiffHandlers restore;
     try {
         const std::string file = QFile::encodeName(path).toStdString();
         Magick::Image probe;

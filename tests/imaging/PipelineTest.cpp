@@ -342,7 +342,7 @@ TEST_F(Pipeline, LongTailFormatsDecode)
         total += i.value();
         ok += decoded.value(i.key());
     }
-    EXPECT_GE(ok * 100, total * 85) << "undecoded: " << failures.join(QStringLiteral(", ")).toStdString();
+    EXPECT_GE(ok * 100, total * 90) << "undecoded: " << failures.join(QStringLiteral(", ")).toStdString();
 }
 
 TEST_F(Pipeline, HostileInputFailsCleanly)
@@ -433,4 +433,23 @@ TEST_F(Pipeline, OnlyThreeLetterExtensionsChooseTheFormat)
                  {"a", kUTTypeJPEG}};
     for (const auto& c : cases)
         EXPECT_EQ(GetImageTypeFromPath(QLatin1String(c.name)), QLatin1String(c.type)) << c.name;
+}
+
+TEST_F(Pipeline, DamagedTiffAfterTheFallbackDecoderFailsCleanly)
+{
+    QRV_REQUIRE_CORPUS();
+    // 12-bit samples: Qt refuses them, the fallback decoder reads them and in
+    // doing so installs process-wide libtiff handlers of its own.
+    ASSERT_TRUE(wrapper.load(qrvtest::corpusFile(QStringLiteral("formats/tiff/flower-rgb-contig-12.tif")), true));
+    // Damaged TIFFs read by Qt afterwards must still just fail (or decode).
+    QDirIterator it(qrvtest::corpusFile(QStringLiteral("bad/tiff-twelvemonkeys")), QDir::Files);
+    int tried = 0;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (wrapper.load(path, true)) {
+            EXPECT_FALSE(wrapper.imgInfo()->image.isNull());
+        }
+        ++tried;
+    }
+    EXPECT_GT(tried, 2);
 }
