@@ -453,3 +453,25 @@ TEST_F(Pipeline, DamagedTiffAfterTheFallbackDecoderFailsCleanly)
     }
     EXPECT_GT(tried, 2);
 }
+
+TEST_F(Pipeline, ColourProfileStaysWithThePixelsMetadataOnlyWhenAsked)
+{
+    QRV_REQUIRE_CORPUS();
+    const QString src = qrvtest::corpusFile(QStringLiteral("exif/cameras/mei/Canon EOS 7D.jpg"));
+    for (const bool withMetadata : {true, false}) {
+        SCOPED_TRACE(withMetadata);
+        for (const char* name : {"p.jpg", "p.png", "p.tif"}) {
+            SCOPED_TRACE(name);
+            ASSERT_TRUE(wrapper.load(src, true));
+            wrapper.resizeToWidth(320, 320, true);
+            const QString dst = out(QLatin1String(name));
+            ASSERT_TRUE(wrapper.save(dst, withMetadata, 0.8));
+            const QJsonObject tags = qrvtest::exiftool(dst);
+            // An Adobe RGB photo shown as sRGB would look dull: the profile is part of the picture.
+            EXPECT_EQ(tags.value(QStringLiteral("ICC-header:ProfileDescription")).toString()
+                          + tags.value(QStringLiteral("ICC_Profile:ProfileDescription")).toString(),
+                      QStringLiteral("Adobe RGB (1998)"));
+            EXPECT_EQ(tags.contains(QStringLiteral("IFD0:Model")), withMetadata);
+        }
+    }
+}
