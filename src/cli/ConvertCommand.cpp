@@ -4,11 +4,21 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QEventLoop>
 #include <QRegularExpression>
+#include <QSocketNotifier>
+#include <csignal>
 #include <cstdio>
+#include <optional>
+#include <unistd.h>
 
-#include "convert/FileConversion.h"
+#include "cli/ProgressReporter.h"
+#include "cli/TerminalAlertController.h"
+#include "convert/Converter.h"
+#include "convert/OutputNaming.h"
 #include "convert/Settings.h"
+#include "imaging/FileTypes.h"
+#include "library/ImportWalk.h"
 #include "platform/PreferencesStore.h"
 
 using namespace qrv;
@@ -161,9 +171,55 @@ bool applyOptions(const QCommandLineParser& p, Settings& s)
     }
     if (tiffChanged)
         s.setTIFFOptions(tiff);
-    if (p.isSet(QStringLiteral("output")))
-        s.setOutputPath(p.value(QStringLiteral("output")));
+    if (p.isSet(QStringLiteral("name"))) {
+        const QString n = p.value(QStringLiteral("name")).toLower();
+        const int rule = n == QLatin1String("title") ? 0 : n == QLatin1String("name") ? 1 : n == QLatin1String("template") ? 2 : -1;
+        if (rule < 0) {
+            fail(QStringLiteral("--name expects title, name or template"));
+            return false;
+        }
+        s.setFilenameRule(rule);
+    }
+    if (p.isSet(QStringLiteral("template"))) {
+        const QString prefix = p.value(QStringLiteral("template"));
+        if (prefix.contains(QLatin1Char('/'))) {
+            fail(QStringLiteral("--template is a file-name prefix and cannot contain '/'"));
+            return false;
+        }
+        s.setFileTemplate(prefix);
+        if (!p.isSet(QStringLiteral("name")))
+            s.setFilenameRule(2);
+    }
+    if (p.isSet(QStringLiteral("output"))) {
+        QString folder = p.value(QStringLiteral("output"));
+        if (!folder.startsWith(originalPathTemplate()))
+            folder = QDir::cleanPath(QDir::current().absoluteFilePath(folder));
+        s.setOutputPath(folder);
+    }
     return true;
+}
+
+// Ctrl-C asks the job to cancel: the signal handler only writes to a pipe,
+// which the main loop watches.
+int g_interruptPipe[2] = {-1, -1};
+
+extern "C" void onInterrupt(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_interruptPipe[1], &byte, 1);
+    // A second Ctrl-C ends the program at once (files are written whole or not at all).
+    ::signal(SIGINT, SIG_DFL);
+}
+
+void installInterruptHandler()
+{
+    if (::pipe(g_interruptPipe) != 0)
+        return;
+    struct sigaction sa = {};
+    sa.sa_handler = onInterrupt;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0; // no SA_RESTART: a prompt waiting for input is interrupted too
+    ::sigaction(SIGINT, &sa, nullptr);
 }
 
 } // namespace
@@ -175,10 +231,11 @@ int runConvert(const QStringList& arguments)
         QStringLiteral("Converts images: turns them upright, resizes them and writes them in another format "
                        "with their metadata."));
     p.addHelpOption();
-    p.addPositionalArgument(QStringLiteral("INPUT"), QStringLiteral("Image files to convert."),
+    p.addPositionalArgument(QStringLiteral("INPUT"), QStringLiteral("Image files and folders to convert."),
                             QStringLiteral("INPUT..."));
     p.addOptions({
-        {{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("Output folder (created when missing)."),
+        {{QStringLiteral("o"), QStringLiteral("output")},
+         QStringLiteral("Output folder; '<SourceFilePath>/sub' puts each output beside its source."),
          QStringLiteral("FOLDER")},
         {QStringLiteral("size"), QStringLiteral("Fit into WIDTHxHEIGHT pixels."), QStringLiteral("WxH")},
         {QStringLiteral("percent"), QStringLiteral("Scale by P percent, or PW percent by PH percent."),
@@ -199,6 +256,17 @@ int runConvert(const QStringList& arguments)
          QStringLiteral("METHOD")},
         {QStringLiteral("tiff-byte-order"), QStringLiteral("TIFF byte order for 16/32-bit samples: little, big or default."),
          QStringLiteral("ORDER")},
+        {QStringLiteral("recursive"), QStringLiteral("Search folders this many levels deep (default: only the folder itself)."),
+         QStringLiteral("N")},
+        {QStringLiteral("name"), QStringLiteral("Output names: title (photo.png -> photo.jpg), name (photo.png.jpg) or template."),
+         QStringLiteral("RULE")},
+        {QStringLiteral("template"), QStringLiteral("Name prefix of the template rule: PREFIX0, PREFIX1, ..."),
+         QStringLiteral("PREFIX")},
+        {QStringLiteral("on-duplicate"), QStringLiteral("When the output exists: ask, skip, replace or keep-both."),
+         QStringLiteral("ACTION")},
+        {{QStringLiteral("y"), QStringLiteral("yes")}, QStringLiteral("Create a missing output folder without asking.")},
+        {QStringLiteral("json"), QStringLiteral("Print one JSON object per event, for scripts.")},
+        {QStringLiteral("quiet"), QStringLiteral("Print only failures.")},
         {QStringLiteral("config"), QStringLiteral("Use this preferences file instead of the user's."),
          QStringLiteral("FILE")},
         {QStringLiteral("save"), QStringLiteral("Store the options given here in the preferences.")},
@@ -232,44 +300,105 @@ int runConvert(const QStringList& arguments)
         fail(QStringLiteral("no input files (see 'qrv-convert convert --help')"));
         return 2;
     }
-    const QString outputFolder = settings.outputPath();
-    if (!QDir().mkpath(outputFolder)) {
-        fail(QStringLiteral("cannot create the output folder '%1'").arg(outputFolder));
+    for (const QString& input : inputs) {
+        if (!QFileInfo::exists(input)) {
+            fail(QStringLiteral("'%1' does not exist").arg(input));
+            return 2;
+        }
+    }
+    int depth = 0;
+    if (p.isSet(QStringLiteral("recursive"))) {
+        bool ok = false;
+        depth = p.value(QStringLiteral("recursive")).toInt(&ok);
+        if (!ok || depth < 0) {
+            fail(QStringLiteral("--recursive expects a number of folder levels (0 or more)"));
+            return 2;
+        }
+    }
+    std::optional<int> duplicateAnswer;
+    if (p.isSet(QStringLiteral("on-duplicate"))) {
+        const QString d = p.value(QStringLiteral("on-duplicate")).toLower();
+        if (d == QLatin1String("skip"))
+            duplicateAnswer = AlertController::kAlternateReturn;
+        else if (d == QLatin1String("replace"))
+            duplicateAnswer = AlertController::kDefaultReturn;
+        else if (d == QLatin1String("keep-both"))
+            duplicateAnswer = AlertController::kOtherReturn;
+        else if (d != QLatin1String("ask")) {
+            fail(QStringLiteral("--on-duplicate expects ask, skip, replace or keep-both"));
+            return 2;
+        }
+    }
+    ProgressReporter::Mode mode = ProgressReporter::Mode::Normal;
+    if (p.isSet(QStringLiteral("json")))
+        mode = ProgressReporter::Mode::Json;
+    else if (p.isSet(QStringLiteral("quiet")))
+        mode = ProgressReporter::Mode::Quiet;
+
+    auto alerts = std::make_shared<TerminalAlertController>(&settings.defaults());
+    alerts->setDuplicateAnswer(duplicateAnswer);
+    alerts->setAssumeYes(p.isSet(QStringLiteral("yes")));
+    if (mode == ProgressReporter::Mode::Json)
+        alerts->setInteractive(false); // the output is for a program, not a person
+    AlertController::setController(alerts);
+
+    // Files chosen directly are converted whatever their name; from folders
+    // only the files that look like images are taken.
+    ImportWalkOptions walk;
+    walk.searchSubFolders = depth > 0;
+    walk.levelLimit = depth;
+    QStringList files;
+    for (const QString& input : inputs) {
+        const QString absolute = QFileInfo(input).absoluteFilePath();
+        if (!QFileInfo(input).isDir()) {
+            files << absolute;
+            continue;
+        }
+        for (const QString& f : walkImportPaths({absolute}, walk)) {
+            if (QFileInfo(f).isFile() && SupportFileAtPath(f))
+                files << f;
+        }
+    }
+
+    Converter converter(settings);
+    for (const QString& f : std::as_const(files))
+        converter.addFile(f);
+    if (!converter.PrepareConvertInWindow()) {
+        if (!alerts->interactive() && !p.isSet(QStringLiteral("yes")))
+            fail(QStringLiteral("the output folder does not exist; add --yes to create it"));
         return 2;
     }
 
-    const ConversionParameters params = ConversionParameters::fromSettings(settings);
-    const QString ext = settings.getOutputFormatExt(true);
-    ImageWrapper wrapper;
-    int converted = 0, failed = 0;
-    QElapsedTimer timer;
-    timer.start();
-    for (const QString& input : inputs) {
-        const QFileInfo info(input);
-        if (!info.isFile()) {
-            fail(QStringLiteral("'%1' is not a file").arg(input));
-            ++failed;
-            continue;
+    ProgressReporter reporter(converter, mode);
+    alerts->setBeforeOutput([&reporter] { reporter.clearProgressLine(); });
+
+    installInterruptHandler();
+    QSocketNotifier notifier(g_interruptPipe[0], QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
+        char byte;
+        [[maybe_unused]] const ssize_t n = ::read(g_interruptPipe[0], &byte, 1);
+        if (!converter.cancel()) {
+            reporter.clearProgressLine();
+            std::fprintf(stderr, "Cancelling: the current file is finished, the rest are not started "
+                                 "(Ctrl-C again to stop at once).\n");
+            converter.setCancel(true);
         }
-        const QString output = QDir(outputFolder).filePath(info.completeBaseName() + ext);
-        switch (convertImageFile(wrapper, params, info.absoluteFilePath(), output)) {
-        case ConversionOutcome::Converted:
-            ++converted;
-            std::printf("converted  %s -> %s\n", qPrintable(input), qPrintable(output));
-            break;
-        case ConversionOutcome::LoadFailed:
-            ++failed;
-            std::printf("failed     %s (cannot decode)\n", qPrintable(input));
-            break;
-        case ConversionOutcome::SaveFailed:
-            ++failed;
-            std::printf("failed     %s (cannot write %s)\n", qPrintable(input), qPrintable(output));
-            break;
-        }
-        std::fflush(stdout);
-    }
-    std::printf("%d converted, %d failed in %.1f s\n", converted, failed, timer.elapsed() / 1000.0);
-    return failed ? 1 : 0;
+    });
+
+    QEventLoop loop;
+    QObject::connect(&converter, &Converter::opChanged, &loop, [&] {
+        if (!converter.op().isValid())
+            loop.quit();
+    });
+    converter.BeginConvertInWindow();
+    if (converter.isRunning())
+        loop.exec();
+
+    const bool cancelled = converter.canceled();
+    reporter.printSummary(cancelled);
+    if (cancelled)
+        return 130;
+    return reporter.failed() > 0 ? 1 : 0;
 }
 
 } // namespace qrvcli

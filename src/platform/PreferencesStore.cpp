@@ -21,23 +21,39 @@ QString FilePreferencesStore::defaultPath()
            + QStringLiteral("/QRVImageConverter/QRVImageConverter.conf");
 }
 
-bool FilePreferencesStore::contains(const QString& key) const { return m_settings->contains(key); }
+bool FilePreferencesStore::contains(const QString& key) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_settings->contains(key);
+}
 
-QVariant FilePreferencesStore::value(const QString& key) const { return m_settings->value(key); }
+QVariant FilePreferencesStore::value(const QString& key) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_settings->value(key);
+}
 
 void FilePreferencesStore::setValue(const QString& key, const QVariant& value)
 {
+    QMutexLocker lock(&m_mutex);
     m_settings->setValue(key, value);
-    sync();
+    flush();
 }
 
 void FilePreferencesStore::remove(const QString& key)
 {
+    QMutexLocker lock(&m_mutex);
     m_settings->remove(key);
-    sync();
+    flush();
 }
 
 void FilePreferencesStore::sync()
+{
+    QMutexLocker lock(&m_mutex);
+    flush();
+}
+
+void FilePreferencesStore::flush()
 {
     const QString path = m_settings->fileName();
     QDir().mkpath(QFileInfo(path).absolutePath());

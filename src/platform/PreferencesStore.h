@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QMap>
+#include <QMutex>
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -27,6 +28,8 @@ public:
 };
 
 // An INI file read and written through QSettings, readable by its owner only.
+// Safe to use from several threads (the conversion worker reads while the
+// interface may read or write).
 class FilePreferencesStore final : public PreferencesStore {
 public:
     explicit FilePreferencesStore(const QString& path);
@@ -42,20 +45,39 @@ public:
     static QString defaultPath();
 
 private:
+    void flush(); // with m_mutex held
+    mutable QMutex m_mutex;
     std::unique_ptr<QSettings> m_settings;
 };
 
 // A store that forgets everything when it is destroyed (tests, one-off runs).
 class MemoryPreferencesStore final : public PreferencesStore {
 public:
-    bool contains(const QString& key) const override { return m_values.contains(key); }
-    QVariant value(const QString& key) const override { return m_values.value(key); }
-    void setValue(const QString& key, const QVariant& value) override { m_values.insert(key, value); }
-    void remove(const QString& key) override { m_values.remove(key); }
+    bool contains(const QString& key) const override
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_values.contains(key);
+    }
+    QVariant value(const QString& key) const override
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_values.value(key);
+    }
+    void setValue(const QString& key, const QVariant& value) override
+    {
+        QMutexLocker lock(&m_mutex);
+        m_values.insert(key, value);
+    }
+    void remove(const QString& key) override
+    {
+        QMutexLocker lock(&m_mutex);
+        m_values.remove(key);
+    }
     void sync() override {}
     QString location() const override { return {}; }
 
 private:
+    mutable QMutex m_mutex;
     QMap<QString, QVariant> m_values;
 };
 
@@ -70,21 +92,25 @@ public:
     explicit OverlayPreferencesStore(std::shared_ptr<PreferencesStore> base) : m_base(std::move(base)) {}
     bool contains(const QString& key) const override
     {
+        QMutexLocker lock(&m_mutex);
         return !m_removed.contains(key) && (m_values.contains(key) || m_base->contains(key));
     }
     QVariant value(const QString& key) const override
     {
+        QMutexLocker lock(&m_mutex);
         if (m_values.contains(key))
             return m_values.value(key);
         return m_removed.contains(key) ? QVariant() : m_base->value(key);
     }
     void setValue(const QString& key, const QVariant& value) override
     {
+        QMutexLocker lock(&m_mutex);
         m_removed.remove(key);
         m_values.insert(key, value);
     }
     void remove(const QString& key) override
     {
+        QMutexLocker lock(&m_mutex);
         m_values.remove(key);
         m_removed.insert(key, true);
     }
@@ -92,6 +118,7 @@ public:
     QString location() const override { return m_base->location(); }
 
 private:
+    mutable QMutex m_mutex;
     std::shared_ptr<PreferencesStore> m_base;
     QMap<QString, QVariant> m_values;
     QMap<QString, bool> m_removed;

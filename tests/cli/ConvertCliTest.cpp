@@ -5,7 +5,11 @@
 #include <QImage>
 #include <QImageReader>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <csignal>
 #include <QSettings>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -17,11 +21,14 @@ namespace {
 class ConvertCli : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-    // Runs the program with a private preferences file.
-    int run(QStringList args, QByteArray* output = nullptr)
+    // Runs the program with a private preferences file, creating a missing
+    // output folder unless told otherwise.
+    int run(QStringList args, QByteArray* output = nullptr, bool yes = true)
     {
         args.prepend(QStringLiteral("convert"));
         args << QStringLiteral("--config") << config();
+        if (yes)
+            args << QStringLiteral("--yes");
         return qrvtest::runProgram(QStringLiteral(QRV_CONVERT_BIN), args, output);
     }
     QString config() const { return dir.filePath(QStringLiteral("prefs.conf")); }
@@ -59,8 +66,9 @@ TEST_F(ConvertCli, CameraPhotosComeOutUprightWithTheirMetadata)
         const QSize written = QImageReader(dst).size();
         EXPECT_EQ(written, QSize(expect.width, expect.height));
         EXPECT_LT(written.width(), written.height());
-        if (stored == QSize(2048, 1536))
+        if (stored == QSize(2048, 1536)) {
             EXPECT_EQ(written, QSize(576, 768));
+        }
 
         EXPECT_EQ(after.value(QStringLiteral("IFD0:Orientation")).toInt(), 1);
         for (const char* key : {"IFD0:Make", "IFD0:Model", "ExifIFD:DateTimeOriginal", "ExifIFD:ExposureTime",
@@ -159,4 +167,183 @@ TEST_F(ConvertCli, UnusableArgumentsAndFailedFiles)
     EXPECT_EQ(run({QStringLiteral("-o"), out(QStringLiteral("new/folder")), broken, good}, &log), 1);
     EXPECT_TRUE(QFile::exists(out(QStringLiteral("new/folder/good.jpg")))) << log.toStdString();
     EXPECT_FALSE(QFile::exists(out(QStringLiteral("new/folder/broken.jpg"))));
+}
+
+namespace {
+// Copies a few real camera photos into a folder of the test's own.
+QStringList cameraPhotos(const QString& folder)
+{
+    const char* files[] = {"exif/cameras/ianare-hdr/canon_hdr_YES.jpg", "exif/phones/Samsung SM-J327T1.jpg",
+                           "exif/orientation/recurser/Landscape_3.jpg", "exif/cameras/mei/Canon EOS 7D.jpg"};
+    QDir().mkpath(folder);
+    QStringList copies;
+    for (const char* f : files) {
+        const QString target = folder + QLatin1Char('/') + QFileInfo(QLatin1String(f)).fileName();
+        QFile::copy(qrvtest::corpusFile(QLatin1String(f)), target);
+        copies << target;
+    }
+    return copies;
+}
+
+QList<QJsonObject> jsonLines(const QByteArray& output, bool* allParsed)
+{
+    QList<QJsonObject> events;
+    *allParsed = true;
+    for (const QByteArray& line : output.split('\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
+        if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+            *allParsed = false;
+            continue;
+        }
+        events << doc.object();
+    }
+    return events;
+}
+} // namespace
+
+TEST_F(ConvertCli, ConvertingTwiceKeepsBothWithNumberedNames)
+{
+    QRV_REQUIRE_CORPUS();
+    const QString photos = dir.filePath(QStringLiteral("photos"));
+    cameraPhotos(photos);
+    const QStringList args{QStringLiteral("--on-duplicate"), QStringLiteral("keep-both"), QStringLiteral("-o"), out(),
+                           photos};
+    ASSERT_EQ(run(args), 0);
+    ASSERT_EQ(run(args), 0);
+    const QStringList names = QDir(out()).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(names.size(), 8);
+    EXPECT_TRUE(names.contains(QStringLiteral("Canon EOS 7D (1).jpg")));
+    EXPECT_TRUE(names.contains(QStringLiteral("canon_hdr_YES (1).jpg")));
+    // Without a terminal and without the option, a collision is skipped and said so.
+    QByteArray log;
+    EXPECT_EQ(run({QStringLiteral("-o"), out(), photos}, &log), 0);
+    EXPECT_EQ(QDir(out()).entryList(QDir::Files).size(), 8);
+    EXPECT_TRUE(log.contains("already exists in thislocation")) << log.toStdString();
+    EXPECT_TRUE(log.contains("4 skipped")) << log.toStdString();
+}
+
+TEST_F(ConvertCli, JsonEventsParseAndFollowTheJobsOrder)
+{
+    QRV_REQUIRE_CORPUS();
+    const QStringList photos = cameraPhotos(dir.filePath(QStringLiteral("photos")));
+    QByteArray output;
+    ASSERT_EQ(run({QStringLiteral("--json"), QStringLiteral("--size"), QStringLiteral("320x240"), QStringLiteral("-o"),
+                   out(), dir.filePath(QStringLiteral("photos"))},
+                  &output),
+              0);
+    bool parsed = false;
+    const QList<QJsonObject> events = jsonLines(output, &parsed);
+    EXPECT_TRUE(parsed) << output.toStdString();
+    ASSERT_EQ(events.size(), 1 + 3 * 4 + 1);
+    EXPECT_EQ(events.first().value(QStringLiteral("event")).toString(), QStringLiteral("start"));
+    for (int i = 0; i < 4; ++i) {
+        const QJsonObject& started = events[1 + 3 * i];
+        const QJsonObject& counted = events[2 + 3 * i];
+        const QJsonObject& done = events[3 + 3 * i];
+        EXPECT_EQ(started.value(QStringLiteral("status")).toInt(), 0);
+        EXPECT_EQ(counted.value(QStringLiteral("finished")).toInt(), i + 1);
+        EXPECT_EQ(done.value(QStringLiteral("status")).toInt(), 1);
+        EXPECT_EQ(done.value(QStringLiteral("file")), started.value(QStringLiteral("file")));
+        EXPECT_TRUE(QFileInfo::exists(done.value(QStringLiteral("output")).toString()));
+    }
+    const QJsonObject summary = events.last();
+    EXPECT_EQ(summary.value(QStringLiteral("converted")).toInt(), 4);
+    EXPECT_FALSE(summary.value(QStringLiteral("cancelled")).toBool());
+}
+
+TEST_F(ConvertCli, FoldersAreWalkedToTheChosenDepthAndOutputsCanSitBesideSources)
+{
+    QRV_REQUIRE_CORPUS();
+    const QString root = dir.filePath(QStringLiteral("shoot"));
+    cameraPhotos(root + QStringLiteral("/day1"));
+    cameraPhotos(root + QStringLiteral("/day1/raw/deeper"));
+    QFile notes(root + QStringLiteral("/day1/notes.txt"));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.close();
+    // Without --recursive the sub-folders are not searched.
+    QByteArray log;
+    EXPECT_EQ(run({QStringLiteral("-o"), out(), root}, &log), 0);
+    EXPECT_TRUE(log.contains("0 converted")) << log.toStdString();
+    // One level: day1 only; its own output folder beside the photos.
+    ASSERT_EQ(run({QStringLiteral("--recursive"), QStringLiteral("1"), QStringLiteral("-o"),
+                   QStringLiteral("<SourceFilePath>/small"), root},
+                  &log),
+              0)
+        << log.toStdString();
+    EXPECT_EQ(QDir(root + QStringLiteral("/day1/small")).entryList(QDir::Files).size(), 4);
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/day1/raw/small")));
+    // Three levels reach raw/deeper, and the outputs just written to day1/small.
+    ASSERT_EQ(run({QStringLiteral("--recursive"), QStringLiteral("3"), QStringLiteral("--name"), QStringLiteral("template"),
+                   QStringLiteral("--template"), QStringLiteral("Trip"), QStringLiteral("-o"), out(), root}),
+              0);
+    const QStringList names = QDir(out()).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(names.size(), 12);
+    EXPECT_EQ(names.first(), QStringLiteral("Trip00.jpg"));
+    EXPECT_EQ(names.last(), QStringLiteral("Trip11.jpg"));
+}
+
+TEST_F(ConvertCli, MissingOutputFolderNeedsConsent)
+{
+    QImage img(10, 10, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    const QString src = dir.filePath(QStringLiteral("red.png"));
+    ASSERT_TRUE(img.save(src));
+    QByteArray log;
+    EXPECT_EQ(run({QStringLiteral("-o"), out(QStringLiteral("not/yet")), src}, &log, false), 2);
+    EXPECT_TRUE(log.contains("The directory \"" + out(QStringLiteral("not/yet")).toUtf8() + "\" does not exist, create and continue?"))
+        << log.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(out(QStringLiteral("not/yet"))));
+    EXPECT_EQ(run({QStringLiteral("-o"), QStringLiteral("elsewhere/<SourceFilePath>"), src}, &log), 2);
+    EXPECT_TRUE(log.contains("Invalid path for output, please check and choose a valid directory.")) << log.toStdString();
+}
+
+TEST_F(ConvertCli, InterruptFinishesTheCurrentFileAndStops)
+{
+    // 40 photo-sized files so the job is still running when the signal comes.
+    const QString folder = dir.filePath(QStringLiteral("many"));
+    QDir().mkpath(folder);
+    QImage img(1600, 1200, QImage::Format_RGB32);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            img.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(img.save(QStringLiteral("%1/p%2.jpg").arg(folder).arg(i, 2, 10, QLatin1Char('0')), "jpg", 95));
+
+    QProcess p;
+    p.start(QStringLiteral(QRV_CONVERT_BIN),
+            {QStringLiteral("convert"), QStringLiteral("--config"), config(), QStringLiteral("--yes"), QStringLiteral("--json"),
+             QStringLiteral("--percent"), QStringLiteral("100"), QStringLiteral("-f"), QStringLiteral("png"),
+             QStringLiteral("-o"), out(), folder});
+    ASSERT_TRUE(p.waitForStarted());
+    QByteArray output;
+    // Interrupt once three files are done.
+    while (output.count("\"status\":1") < 3 && p.state() == QProcess::Running) {
+        p.waitForReadyRead(10000);
+        output += p.readAllStandardOutput();
+    }
+    ASSERT_EQ(p.state(), QProcess::Running) << "the job ended before it could be interrupted";
+    ::kill(pid_t(p.processId()), SIGINT);
+    ASSERT_TRUE(p.waitForFinished(120000));
+    output += p.readAllStandardOutput();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 130);
+
+    bool parsed = false;
+    const QList<QJsonObject> events = jsonLines(output, &parsed);
+    EXPECT_TRUE(parsed);
+    ASSERT_FALSE(events.isEmpty());
+    const QJsonObject summary = events.last();
+    EXPECT_TRUE(summary.value(QStringLiteral("cancelled")).toBool());
+    const int converted = summary.value(QStringLiteral("converted")).toInt();
+    EXPECT_GE(converted, 3);
+    EXPECT_LT(converted, 40);
+    EXPECT_EQ(summary.value(QStringLiteral("notStarted")).toInt(), 40 - converted);
+    // Exactly the finished files exist, each whole; nothing half-written is left.
+    const QStringList written = QDir(out()).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(written.size(), converted) << written.join(QLatin1Char(' ')).toStdString();
+    for (const QString& name : written)
+        EXPECT_EQ(QImage(out(name)).size(), QSize(1600, 1200)) << name.toStdString();
 }

@@ -1,0 +1,123 @@
+#include "convert/AlertController.h"
+
+#include <QCoreApplication>
+
+#include "convert/Settings.h"
+#include "convert/StringHelpers.h"
+
+namespace qrv {
+
+namespace {
+
+// Used until a front end installs its own: answers every prompt with the
+// safe choice (the alternate button) so that nothing is ever overwritten
+// or created unasked, and says so on the log.
+class SilentAlertController final : public AlertController {
+protected:
+    AlertAnswer run(const AlertPrompt& prompt, QObject*) override
+    {
+        qWarning("Unanswered prompt: %s %s", qPrintable(prompt.title), qPrintable(prompt.message));
+        return {kAlternateReturn, false};
+    }
+};
+
+std::shared_ptr<AlertController>& current()
+{
+    static std::shared_ptr<AlertController> controller = std::make_shared<SilentAlertController>();
+    return controller;
+}
+
+} // namespace
+
+AlertController::AlertController(PreferencesStore* store) : m_store(store) {}
+
+AlertController::~AlertController() = default;
+
+AlertController& AlertController::controller() { return *current(); }
+
+void AlertController::setController(std::shared_ptr<AlertController> controller)
+{
+    current() = controller ? std::move(controller) : std::make_shared<SilentAlertController>();
+}
+
+PreferencesStore& AlertController::store() const { return m_store ? *m_store : Settings::settings().defaults(); }
+
+bool AlertController::confirmWithMessage(const QString& message, QObject* window)
+{
+    AlertPrompt p;
+    p.kind = AlertPrompt::Kind::Confirm;
+    p.title = QStringLiteral("Confirm");
+    p.message = message;
+    p.buttons = {QStringLiteral("Yes"), QStringLiteral("No")};
+    return run(p, window).code == kDefaultReturn;
+}
+
+bool AlertController::confirmWithTitle(const QString& title, const QString& message, QObject* window)
+{
+    AlertPrompt p;
+    p.kind = AlertPrompt::Kind::ConfirmContinue;
+    p.title = title;
+    p.message = message;
+    p.buttons = {QStringLiteral("Continue"), QStringLiteral("Cancel")};
+    return run(p, window).code == kDefaultReturn;
+}
+
+void AlertController::MsgBox(const QString& message, QObject* window)
+{
+    AlertPrompt p;
+    p.kind = AlertPrompt::Kind::Message;
+    p.message = message;
+    p.buttons = {QStringLiteral("OK")};
+    run(p, window);
+}
+
+void AlertController::MsgBoxWithTitle(const QString& title, const QString& message)
+{
+    AlertPrompt p;
+    p.kind = AlertPrompt::Kind::Message;
+    p.title = title;
+    p.message = message;
+    p.buttons = {QStringLiteral("OK")};
+    run(p, nullptr);
+}
+
+void AlertController::MsgBoxWithFiles(const QStringList& files, const QString& title)
+{
+    AlertPrompt p;
+    p.kind = AlertPrompt::Kind::MessageWithFiles;
+    p.title = title;
+    p.files = files;
+    p.buttons = {QStringLiteral("Okay")};
+    run(p, nullptr);
+}
+
+QString AlertController::overwriteMessage(const QString& itemName)
+{
+    return QStringLiteral("The item named '%1' already exists in thislocation. Do you want to replace it or keep both?")
+        .arg(itemName);
+}
+
+int AlertController::overwriteForItem(const QString& itemName, const QString& key, QObject* window)
+{
+    AlertPrompt p;
+    p.kind = AlertPrompt::Kind::Overwrite;
+    p.message = overwriteMessage(itemName);
+    p.buttons = {QStringLiteral("Replace"), QStringLiteral("Skip"), QStringLiteral("Keep Both")};
+    p.critical = true;
+    const bool withKey = !IsEmpty(key);
+    if (withKey) {
+        store().setValue(key, false);
+        store().sync();
+        p.checkboxTitle = QStringLiteral("Apply to all items");
+    }
+    const AlertAnswer answer = run(p, window);
+    if (withKey) {
+        store().setValue(key, answer.checkbox);
+        store().sync();
+    }
+    return answer.code;
+}
+
+int AlertController::modalAlert(const AlertPrompt& prompt, QObject* window) { return run(prompt, window).code; }
+
+} // namespace qrv

@@ -1,0 +1,64 @@
+#include "convert/OutputNaming.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace qrv {
+
+QString originalPathTemplate() { return QStringLiteral("<SourceFilePath>"); }
+
+QString resolveOutputFolder(const QString& folderSetting, const QString& sourcePath)
+{
+    if (!folderSetting.startsWith(originalPathTemplate()))
+        return folderSetting;
+    QString folder = folderSetting;
+    folder.replace(originalPathTemplate(), QFileInfo(sourcePath).absolutePath());
+    folder = QDir::cleanPath(folder);
+    if (!QFileInfo::exists(folder))
+        QDir().mkpath(folder); // a failure shows up as a failed save
+    return folder;
+}
+
+namespace {
+QString join(const QString& folder, const QString& name) { return QDir(folder).filePath(name); }
+} // namespace
+
+QString GenerateNewFileWithFileTitle(const QString& source, const QString& folder, const QString& ext)
+{
+    const QString last = QFileInfo(source).fileName();
+    const int dot = last.lastIndexOf(QLatin1Char('.'));
+    // "photo.jpeg" → "photo"; a name without an extension stays whole.
+    const QString title = dot > 0 ? last.left(dot) : last;
+    return join(folder, QStringLiteral("%1.%2").arg(title, ext));
+}
+
+QString GenerateNewFileWithFileName(const QString& source, const QString& folder, const QString& ext)
+{
+    return join(folder, QStringLiteral("%1.%2").arg(QFileInfo(source).fileName(), ext));
+}
+
+QString GenerateNewFileWithPrefix(const QString& prefix, const QString& folder, int32_t total, int32_t number,
+                                  const QString& ext)
+{
+    // Width of the number: the decimal digits of the total.
+    int digits = 1;
+    for (int64_t t = total; t >= 10; t /= 10)
+        ++digits;
+    const QString num = QStringLiteral("%1").arg(number, digits, 10, QLatin1Char('0'));
+    return join(folder, prefix + num + QLatin1Char('.') + ext);
+}
+
+QString GetNewFile(int filenameRule, const QString& source, const QString& folder, const QString& prefix,
+                   const QString& ext, int32_t total, int32_t current)
+{
+    switch (filenameRule) {
+    case 0:
+        return GenerateNewFileWithFileTitle(source, folder, ext);
+    case 2:
+        return GenerateNewFileWithPrefix(prefix, folder, total, current, ext);
+    default:
+        return GenerateNewFileWithFileName(source, folder, ext);
+    }
+}
+
+} // namespace qrv

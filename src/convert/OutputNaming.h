@@ -1,0 +1,29 @@
+// Output paths of the conversion job: the output folder (fixed, or relative
+// to each source's own folder through the "<SourceFilePath>" placeholder) and
+// the three naming rules.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+namespace qrv {
+
+class Settings;
+
+// "<SourceFilePath>"
+QString originalPathTemplate();
+
+// The output folder for one source: the placeholder at the start of
+// `folderSetting` is replaced by the source's folder, which is created when
+// missing (a failure is left to the save, which then reports the file).
+QString resolveOutputFolder(const QString& folderSetting, const QString& sourcePath);
+
+QString GenerateNewFileWithFileTitle(const QString& source, const QString& folder, const QString& ext);
+QString GenerateNewFileWithFileName(const QString& source, const QString& folder, const QString& ext);
+QString GenerateNewFileWithPrefix(const QString& prefix, const QString& folder, int32_t total, int32_t number,
+                                  const QString& ext);
+// Dispatches on the naming rule: 0 title, 2 template, anything else name.
+QString GetNewFile(int filenameRule, const QString& source, const QString& folder, const QString& prefix,
+                   const QString& ext, int32_t total, int32_t current);
+
+} // namespace qrv

@@ -1,0 +1,33 @@
+// An alert controller for tests: records every prompt and answers from a
+// script (a queue of answers); an empty script answers with the alternate
+// button.
+#pragma once
+
+#include <QList>
+#include <QQueue>
+
+#include "convert/AlertController.h"
+
+namespace qrvtest {
+
+class ScriptedAlertController : public qrv::AlertController {
+public:
+    using AlertController::AlertController;
+
+    void answer(int code, bool checkbox = false) { m_script.enqueue({code, checkbox}); }
+    const QList<qrv::AlertPrompt>& prompts() const { return m_prompts; }
+    int remainingAnswers() const { return int(m_script.size()); }
+
+protected:
+    qrv::AlertAnswer run(const qrv::AlertPrompt& prompt, QObject*) override
+    {
+        m_prompts << prompt;
+        return m_script.isEmpty() ? qrv::AlertAnswer{kAlternateReturn, false} : m_script.dequeue();
+    }
+
+private:
+    QQueue<qrv::AlertAnswer> m_script;
+    QList<qrv::AlertPrompt> m_prompts;
+};
+
+} // namespace qrvtest
