@@ -28,7 +28,7 @@ mkdir -p "$O"
 echo "== 40 JPEG 4000x3000 -> fit 1024x768, quality 75 ($ROUNDS interleaved rounds; ratios are row/column wall time)"
 cd "$B/jpg"
 "$PY" "$SHARED/bench/interleave.py" "$ROUNDS" "$O/interleave.json" \
-  qrv-convert "rm -rf $O/qrv && $QRV convert --config $CFG --size 1024x768 -q 75 -o $O/qrv *.jpg >/dev/null" \
+  qrv-convert "rm -rf $O/qrv && $QRV convert --config $CFG --yes --quiet --size 1024x768 -q 75 -o $O/qrv $B/jpg" \
   imagemagick "rm -rf $O/im && mkdir -p $O/im && /usr/bin/mogrify -path $O/im -resize 1024x768 -quality 75 *.jpg" \
   vipsthumbnail "rm -rf $O/vips && mkdir -p $O/vips && vipsthumbnail -s 1024x768 -o '$O/vips/%s.jpg[Q=75]' *.jpg"
 
@@ -51,9 +51,9 @@ mem() { # label command...
   /usr/bin/time -v -o "$O/time.txt" "$@" >/dev/null 2>&1 || { echo "FAILED: $*"; return; }
   awk -F': ' -v l="$label" '/Maximum resident/{rss=$2/1024} /Elapsed/{e=$2} END{printf "%-28s %8.1f MB  %s s\n", l, rss, e}' "$O/time.txt"
 }
-mem qrv-convert-12mp "$QRV" convert --config "$CFG" --size 1024x768 -q 75 -o "$O/m" "$B/jpg/img_00.jpg"
-mem qrv-convert-50mp "$QRV" convert --config "$CFG" --size 1024x768 -q 75 -o "$O/m" "$B/big/big_50mp.jpg"
-mem qrv-convert-50mp-full "$QRV" convert --config "$CFG" --percent 100 -q 75 -o "$O/m" "$B/big/big_50mp.jpg"
+mem qrv-convert-12mp "$QRV" convert --config "$CFG" --yes --on-duplicate replace --size 1024x768 -q 75 -o "$O/m" "$B/jpg/img_00.jpg"
+mem qrv-convert-50mp "$QRV" convert --config "$CFG" --yes --on-duplicate replace --size 1024x768 -q 75 -o "$O/m" "$B/big/big_50mp.jpg"
+mem qrv-convert-50mp-full "$QRV" convert --config "$CFG" --yes --on-duplicate replace --percent 100 -q 75 -o "$O/m" "$B/big/big_50mp.jpg"
 mem vipsthumbnail-50mp vipsthumbnail -s 1024x768 -o "$O/m/v.jpg[Q=75]" "$B/big/big_50mp.jpg"
 mem imagemagick-50mp /usr/bin/convert "$B/big/big_50mp.jpg" -resize 1024x768 -quality 75 "$O/m/i.jpg"
 echo "(the 50-megapixel JPEG decodes to $((8000 * 6250 * 4 / 1048576)) MB of RGBA; the goal is below twice that)"

@@ -21,6 +21,7 @@ namespace {
 const QString kOperationOnDuplicates = QStringLiteral("OperationOnDuplicates");
 
 struct RegisteredReader {
+    int id;
     QString folder; // "watermarks" or "frames"
     QString extension;
     Converter::DefinitionReader read;
@@ -286,9 +287,16 @@ QString Converter::FramesDirectory()
     return ensureFolder(AppSupportDirectory() + QStringLiteral("/QRVImageConverter/frames"));
 }
 
-void Converter::registerDefinitionReader(const QString& folder, const QString& extension, DefinitionReader reader)
+int Converter::registerDefinitionReader(const QString& folder, const QString& extension, DefinitionReader reader)
 {
-    readers().append({folder, extension, std::move(reader)});
+    static int nextId = 0;
+    readers().append({++nextId, folder, extension, std::move(reader)});
+    return nextId;
+}
+
+void Converter::removeDefinitionReader(int id)
+{
+    readers().removeIf([id](const RegisteredReader& r) { return r.id == id; });
 }
 
 void Converter::prepare()

@@ -91,7 +91,9 @@ public:
     // Loads the definition files of the user's folders: every file whose
     // extension has a registered reader is handed to it, in folder order.
     using DefinitionReader = std::function<void(const QString& path)>;
-    static void registerDefinitionReader(const QString& folder, const QString& extension, DefinitionReader reader);
+    // Returns an id for removeDefinitionReader().
+    static int registerDefinitionReader(const QString& folder, const QString& extension, DefinitionReader reader);
+    static void removeDefinitionReader(int id);
     static void prepare();
     static void cleanup();
 

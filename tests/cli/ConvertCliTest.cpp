@@ -167,6 +167,13 @@ TEST_F(ConvertCli, UnusableArgumentsAndFailedFiles)
     EXPECT_EQ(run({QStringLiteral("-o"), out(QStringLiteral("new/folder")), broken, good}, &log), 1);
     EXPECT_TRUE(QFile::exists(out(QStringLiteral("new/folder/good.jpg")))) << log.toStdString();
     EXPECT_FALSE(QFile::exists(out(QStringLiteral("new/folder/broken.jpg"))));
+    // --quiet: the failure and nothing else.
+    EXPECT_EQ(run({QStringLiteral("--quiet"), QStringLiteral("--on-duplicate"), QStringLiteral("replace"),
+                   QStringLiteral("-o"), out(QStringLiteral("new/folder")), broken, good},
+                  &log),
+              1);
+    EXPECT_EQ(log.trimmed().split('\n').size(), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains("broken.jpg")) << log.toStdString();
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -361,4 +362,46 @@ TEST_F(Job, SettingsChangedBetweenJobsApplyToTheNext)
     settings->setImageType(2);
     ASSERT_TRUE(run({a}));
     EXPECT_EQ(QImageReader(out(QStringLiteral("wide.png"))).size(), QSize(200, 50));
+}
+
+TEST_F(Job, TheJobWalksACopyOfTheFileList)
+{
+    const QStringList files = sources(3);
+    QObject::connect(converter.get(), &Converter::currentFileStatusChanged, [this] {
+        // The interface changing the list mid-job must not change the job.
+        if (converter->currentFileStatus().value(QStringLiteral("status")).toInt() == 0 && converter->totalInProcess() == 3)
+            converter->clearFiles();
+    });
+    ASSERT_TRUE(run(files));
+    EXPECT_EQ(outputs().size(), 3);
+}
+
+TEST(DefinitionFolders, CreatedOnDemandAndReadInNameOrder)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QDir(Converter::MyAppSupportDirectory()).removeRecursively();
+    const QString watermarks = Converter::WatermarksDirectory();
+    const QString frames = Converter::FramesDirectory();
+    ASSERT_TRUE(QFileInfo(watermarks).isDir());
+    ASSERT_TRUE(QFileInfo(frames).isDir());
+    EXPECT_TRUE(watermarks.endsWith(QLatin1String("QRVImageConverter/watermarks")));
+    EXPECT_TRUE(frames.endsWith(QLatin1String("QRVImageConverter/frames")));
+    for (const char* name : {"b.wrk", "a.wrk", "notes.txt", "c.WRK"}) {
+        QFile f(watermarks + QLatin1Char('/') + QLatin1String(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QFile frame(frames + QStringLiteral("/border.frm"));
+    ASSERT_TRUE(frame.open(QIODevice::WriteOnly));
+    frame.close();
+    QStringList read;
+    const int w = Converter::registerDefinitionReader(QStringLiteral("watermarks"), QStringLiteral("wrk"),
+                                                      [&read](const QString& p) { read << QFileInfo(p).fileName(); });
+    const int f = Converter::registerDefinitionReader(QStringLiteral("frames"), QStringLiteral("frm"),
+                                                      [&read](const QString& p) { read << QFileInfo(p).fileName(); });
+    Converter::prepare();
+    Converter::removeDefinitionReader(w);
+    Converter::removeDefinitionReader(f);
+    EXPECT_EQ(read, (QStringList{QStringLiteral("a.wrk"), QStringLiteral("b.wrk"), QStringLiteral("border.frm")}));
+    QDir(Converter::MyAppSupportDirectory()).removeRecursively();
+    QStandardPaths::setTestModeEnabled(false);
 }
