@@ -17,6 +17,7 @@
 #include "convert/Converter.h"
 #include "convert/OutputNaming.h"
 #include "convert/Settings.h"
+#include "frames/PhotoFrame.h"
 #include "imaging/FileTypes.h"
 #include "library/ImportWalk.h"
 #include "platform/PreferencesStore.h"
@@ -222,6 +223,42 @@ void installInterruptHandler()
     ::sigaction(SIGINT, &sa, nullptr);
 }
 
+// The decoration options in the order they were given: actions are drawn in
+// that order, whatever their kind.
+QList<QPair<QString, QString>> orderedActionOptions(const QStringList& args)
+{
+    static const QStringList kinds{QStringLiteral("frame")};
+    QList<QPair<QString, QString>> result;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        if (a == QLatin1String("--"))
+            break;
+        for (const QString& kind : kinds) {
+            const QString option = QStringLiteral("--") + kind;
+            if (a == option && i + 1 < args.size())
+                result.append({kind, args.at(++i)});
+            else if (a.startsWith(option + QLatin1Char('=')))
+                result.append({kind, a.mid(option.size() + 1)});
+        }
+    }
+    return result;
+}
+
+bool loadActions(const QStringList& args, QList<std::shared_ptr<Action>>* actions)
+{
+    for (const auto& [kind, path] : orderedActionOptions(args)) {
+        if (kind == QLatin1String("frame")) {
+            std::shared_ptr<PhotoFrame> frame = PhotoFrame::photoFrameFromFile(path);
+            if (!frame) {
+                fail(QStringLiteral("'%1' is not a readable frame file").arg(path));
+                return false;
+            }
+            actions->append(frame);
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int runConvert(const QStringList& arguments)
@@ -270,6 +307,8 @@ int runConvert(const QStringList& arguments)
         {QStringLiteral("config"), QStringLiteral("Use this preferences file instead of the user's."),
          QStringLiteral("FILE")},
         {QStringLiteral("save"), QStringLiteral("Store the options given here in the preferences.")},
+        {QStringLiteral("frame"), QStringLiteral("Draw the photo frame of this .frm file (repeatable; applied in order)."),
+         QStringLiteral("FILE")},
     });
     QStringList args = arguments;
     if (!p.parse(args)) {
@@ -363,6 +402,8 @@ int runConvert(const QStringList& arguments)
     Converter converter(settings);
     for (const QString& f : std::as_const(files))
         converter.addFile(f);
+    if (!loadActions(arguments, &converter.actions()))
+        return 2;
     if (!converter.PrepareConvertInWindow()) {
         if (!alerts->interactive() && !p.isSet(QStringLiteral("yes")))
             fail(QStringLiteral("the output folder does not exist; add --yes to create it"));

@@ -88,3 +88,101 @@ void drawImageInRect(QPainter& painter, const QRectF& rect, const QImage& image)
 }
 
 } // namespace qrv
+
+#include <vector>
+
+namespace qrv {
+
+void blurAlpha(QImage& alpha, double sigma)
+{
+    if (!(sigma > 0.2) || alpha.isNull())
+        return;
+    sigma = std::min(sigma, 256.0);
+    const int radius = int(std::ceil(sigma * 3.0));
+    std::vector<int> kernel(size_t(2 * radius + 1));
+    double sum = 0;
+    std::vector<double> k(kernel.size());
+    for (int i = -radius; i <= radius; ++i) {
+        k[size_t(i + radius)] = std::exp(-0.5 * double(i * i) / (sigma * sigma));
+        sum += k[size_t(i + radius)];
+    }
+    for (size_t i = 0; i < k.size(); ++i)
+        kernel[i] = int(std::lround(k[i] / sum * 65536.0));
+
+    const int w = alpha.width(), h = alpha.height();
+    std::vector<uint8_t> line(size_t(std::max(w, h)));
+    // Horizontal pass.
+    for (int y = 0; y < h; ++y) {
+        uchar* row = alpha.scanLine(y);
+        std::copy(row, row + w, line.begin());
+        for (int x = 0; x < w; ++x) {
+            int64_t acc = 0;
+            const int from = std::max(0, x - radius), to = std::min(w - 1, x + radius);
+            for (int i = from; i <= to; ++i)
+                acc += int64_t(kernel[size_t(i - x + radius)]) * line[size_t(i)];
+            row[x] = uchar(std::min<int64_t>(255, (acc + 32768) >> 16));
+        }
+    }
+    // Vertical pass.
+    for (int x = 0; x < w; ++x) {
+        for (int y = 0; y < h; ++y)
+            line[size_t(y)] = alpha.constScanLine(y)[x];
+        for (int y = 0; y < h; ++y) {
+            int64_t acc = 0;
+            const int from = std::max(0, y - radius), to = std::min(h - 1, y + radius);
+            for (int i = from; i <= to; ++i)
+                acc += int64_t(kernel[size_t(i - y + radius)]) * line[size_t(i)];
+            alpha.scanLine(y)[x] = uchar(std::min<int64_t>(255, (acc + 32768) >> 16));
+        }
+    }
+}
+
+void drawShadow(QPainter& painter, const ShadowDescription& shadow, const std::function<void(QPainter&)>& shape)
+{
+    QPaintDevice* device = painter.device();
+    if (!device || shadow.color.alpha() == 0)
+        return;
+    const QTransform transform = painter.transform();
+    // The blur reaches about three standard deviations; the layer covers the
+    // canvas grown by that much so shadows of edges fade in properly.
+    const int pad = int(std::ceil(shadow.blurRadius / 2.0 * 3.0)) + 1;
+    const int w = device->width() + 2 * pad;
+    const int h = device->height() + 2 * pad;
+    if (!withinPixelLimit(w, h))
+        return;
+    QImage coverage(w, h, QImage::Format_ARGB32_Premultiplied);
+    if (coverage.isNull())
+        return;
+    coverage.fill(Qt::transparent);
+    {
+        QPainter layer(&coverage);
+        layer.setRenderHints(painter.renderHints());
+        // The offset moves the layer, in device pixels (y grows downward there).
+        const QPointF deviceOffset = transform.map(shadow.offset) - transform.map(QPointF(0, 0));
+        layer.setTransform(transform * QTransform::fromTranslate(pad + deviceOffset.x(), pad + deviceOffset.y()));
+        shape(layer);
+    }
+    QImage alpha = coverage.convertToFormat(QImage::Format_Alpha8);
+    coverage = QImage();
+    blurAlpha(alpha, shadow.blurRadius / 2.0);
+    // Tint: colour with its own alpha times the blurred coverage.
+    QImage tinted(w, h, QImage::Format_ARGB32_Premultiplied);
+    if (tinted.isNull())
+        return;
+    const QColor c = shadow.color;
+    const int ca = c.alpha();
+    for (int y = 0; y < h; ++y) {
+        const uchar* a = alpha.constScanLine(y);
+        QRgb* out = reinterpret_cast<QRgb*>(tinted.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int alphaValue = (a[x] * ca + 127) / 255;
+            out[x] = qPremultiply(qRgba(c.red(), c.green(), c.blue(), alphaValue));
+        }
+    }
+    painter.save();
+    painter.resetTransform();
+    painter.drawImage(QPoint(-pad, -pad), tinted);
+    painter.restore();
+}
+
+} // namespace qrv

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QColor>
 #include <QRectF>
 
 namespace qrv {
@@ -26,5 +27,29 @@ void beginCanvasPainting(QPainter& painter, QImage& canvas);
 // painter's current transform. Large reductions are resampled with an area
 // filter instead of bilinear sampling, so fine detail does not alias.
 void drawImageInRect(QPainter& painter, const QRectF& rect, const QImage& image);
+
+} // namespace qrv
+
+#include <functional>
+
+namespace qrv {
+
+// How a shadow is drawn: colour (alpha included), blur radius and offset in
+// canvas coordinates (origin bottom-left, y up).
+struct ShadowDescription {
+    QColor color;
+    double blurRadius = 0.0;
+    QPointF offset;
+};
+
+// Paints the shadow that `shape` would cast: `shape` draws into a transparent
+// layer with the painter's transform, the layer's coverage is blurred
+// (standard deviation blurRadius / 2), tinted with the shadow colour (its
+// alpha included) and composited at the offset (canvas coordinates). The
+// caller then draws the shape itself on top.
+void drawShadow(QPainter& painter, const ShadowDescription& shadow, const std::function<void(QPainter&)>& shape);
+
+// Gaussian blur of an 8-bit coverage image, in place.
+void blurAlpha(QImage& alpha8, double sigma);
 
 } // namespace qrv

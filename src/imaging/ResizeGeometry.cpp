@@ -75,13 +75,12 @@ ResizeResult scaleByPercent(int32_t iw, int32_t ih, float pw, float ph)
     return res;
 }
 
-QRectF unionRect(const QRectF& a, const QRectF& b)
+QRectF unionRect(const QRectF& na, const QRectF& nb)
 {
-    const QRectF na = a.normalized();
-    const QRectF nb = b.normalized();
-    if (na.width() <= 0 || na.height() <= 0)
+    // A rectangle with no (or negative) width or height contributes nothing.
+    if (!(na.width() > 0 && na.height() > 0))
         return nb;
-    if (nb.width() <= 0 || nb.height() <= 0)
+    if (!(nb.width() > 0 && nb.height() > 0))
         return na;
     const double left = std::min(na.left(), nb.left());
     const double top = std::min(na.top(), nb.top());

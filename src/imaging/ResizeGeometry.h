@@ -32,8 +32,8 @@ ResizeResult fitIntoBoxKeepingSmaller(int32_t iw, int32_t ih, int32_t W, int32_t
 // Scale by fractions (1.0 = 100 %); the size is truncated.
 ResizeResult scaleByPercent(int32_t iw, int32_t ih, float pw, float ph);
 
-// The smallest rectangle containing both; a rectangle with no width or no
-// height leaves the other unchanged.
+// The smallest rectangle containing both; a rectangle with no (or a
+// negative) width or height leaves the other unchanged.
 QRectF unionRect(const QRectF& a, const QRectF& b);
 // Image rectangle snapped outward: origin floored, size ceiled, each value
 // first converted to a 32-bit float.
