@@ -16,7 +16,7 @@ PACKAGES=(
   libplist-dev libqpdf-dev libglib2.0-dev
   # tests
   libgtest-dev libgmock-dev libimage-exiftool-perl libtiff-tools
-  fonts-dejavu-core fonts-liberation2 fontconfig xvfb xauth
+  fonts-dejavu-core fonts-liberation2 fontconfig xvfb xauth tesseract-ocr tesseract-ocr-eng
   # benchmarks (peer tools and the input generator)
   imagemagick libvips-tools python3-pil python3-numpy time dpkg-dev
 )

@@ -143,6 +143,57 @@ std::optional<DecodedImage> decodeImageFile(const QString& path, const DecodeSiz
     return std::nullopt;
 }
 
+std::optional<ImageProbe> probeImageFile(const QString& path)
+{
+    configureImageReaders();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() <= 0)
+        return std::nullopt;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    ImageProbe probe;
+    char magic[2] = {0, 0};
+    if (file.peek(magic, 2) == 2 && uchar(magic[0]) == 0xFF && uchar(magic[1]) == 0xD8) {
+        const QByteArray head = file.read(std::min<qint64>(file.size(), 4 << 20));
+        JpegHeader header;
+        if (!readJpegHeader(reinterpret_cast<const uchar*>(head.constData()), size_t(head.size()), &header))
+            return std::nullopt;
+        probe.size = header.size;
+        probe.colorModel = header.components == 1 ? QStringLiteral("Gray")
+                           : header.components == 4 ? QStringLiteral("CMYK")
+                                                    : QStringLiteral("RGB");
+        return probe;
+    }
+    file.close();
+    if (!isRawExtension(suffix)) {
+        QImageReader reader(path);
+        if (reader.canRead()) {
+            probe.size = reader.size();
+            const QImage::Format f = reader.imageFormat();
+            if (probe.size.isValid() && f != QImage::Format_Invalid) {
+                const QImage sample(1, 1, f);
+                probe.bitsPerSample = bitsOf(sample);
+                probe.hasAlpha = sample.hasAlphaChannel();
+                probe.colorModel = (f == QImage::Format_Grayscale8 || f == QImage::Format_Grayscale16)
+                                       ? QStringLiteral("Gray")
+                                       : QStringLiteral("RGB");
+                return probe;
+            }
+        }
+    }
+    // Formats whose header Qt does not report: decode once at a small size.
+    const auto tiny = [](QSize) { return QSize(1, 1); };
+    std::optional<DecodedImage> decoded = decodeImageFile(path, tiny);
+    if (!decoded)
+        decoded = decodeCameraRaw(path, tiny);
+    if (!decoded)
+        return std::nullopt;
+    probe.size = decoded->fullSize;
+    probe.bitsPerSample = decoded->bitsPerSample;
+    probe.colorModel = decoded->colorModel;
+    probe.hasAlpha = decoded->image.hasAlphaChannel();
+    return probe;
+}
+
 QStringList decodableExtensions()
 {
     QStringList list;

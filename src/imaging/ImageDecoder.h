@@ -29,6 +29,15 @@ std::optional<DecodedImage> decodeImageFile(const QString& path, const DecodeSiz
 // Decodes a file as camera raw, whatever its name says.
 std::optional<DecodedImage> decodeCameraRaw(const QString& path, const DecodeSizeRequest& request = {});
 
+// What a file holds, from its header only (no pixels are decoded).
+struct ImageProbe {
+    QSize size;
+    int bitsPerSample = 8;
+    QString colorModel = QStringLiteral("RGB");
+    bool hasAlpha = false;
+};
+std::optional<ImageProbe> probeImageFile(const QString& path);
+
 // Lower-case extensions some decoder can read.
 QStringList decodableExtensions();
 
