@@ -14,6 +14,7 @@
 #include "convert/DataFile.h"
 #include "frames/FrameSetFile.h"
 #include "frames/PhotoFrame.h"
+#include "watermark/StorageEncoding.h"
 
 using namespace qrv;
 
@@ -66,7 +67,11 @@ int show(const QString& path)
             fail(QStringLiteral("'%1' is a damaged frame set file").arg(path));
             return 1;
         }
-        const QByteArray json = orderedJson(photoFrameToJson(frame), photoFrameKeyOrder());
+        QJsonObject object = photoFrameToJson(frame);
+        // The format the file was written in (older files are read too).
+        StorageReader header(data->mid(kFrameSetMagicSize, 4));
+        object.insert(QStringLiteral("format"), header.readInt());
+        const QByteArray json = orderedJson(object, photoFrameKeyOrder());
         std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
         return 0;
     }

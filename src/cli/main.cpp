@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/ConvertCommand.h"
+#include "cli/DefinitionCommand.h"
 
 namespace {
 
@@ -22,6 +23,8 @@ void printUsage(FILE* out)
                "\n"
                "Commands:\n"
                "  convert [options] INPUT... -o FOLDER   convert images into FOLDER\n"
+               "  definition show FILE                   print a frame, watermark or preset file as JSON\n"
+               "  definition create FILE.json -o FILE    write a definition file from JSON\n"
                "\n"
                "Run 'qrv-convert convert --help' for the options of a command.\n",
                out);
@@ -56,6 +59,8 @@ int main(int argc, char** argv)
     args.removeAt(1);
     if (command == QLatin1String("convert"))
         return qrvcli::runConvert(args);
+    if (command == QLatin1String("definition"))
+        return qrvcli::runDefinition(args);
     std::fprintf(stderr, "qrv-convert: unknown command '%s'\n\n", qPrintable(command));
     printUsage(stderr);
     return 2;

@@ -3,6 +3,7 @@
 // pipeline, in drawing order.
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <memory>
@@ -21,6 +22,24 @@ public:
     virtual QString className() const = 0;
     // The add-ons this action draws with, in order.
     virtual QList<std::shared_ptr<AddOn>> array() const = 0;
+
+    // The definition file behind the action, so the action list can be
+    // remembered and stored in presets without knowing the kinds. An action
+    // that has no file answers with failures and empty data.
+    virtual bool readFromFile(const QString& path)
+    {
+        Q_UNUSED(path);
+        return false;
+    }
+    // The whole definition file's bytes (with its own checksum).
+    virtual QByteArray toData() const { return {}; }
+    virtual bool fromData(const QByteArray& data)
+    {
+        Q_UNUSED(data);
+        return false;
+    }
+    // The file the action was read from or saved to; empty when none.
+    virtual QString actionFilePath() const { return {}; }
 };
 
 } // namespace qrv

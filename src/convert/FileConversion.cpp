@@ -29,6 +29,7 @@ ConversionOutcome convertImageFile(ImageWrapper& wrapper, const ConversionParame
     wrapper.setDecodeSizeRequest(percent ? decodeRequestForPercent(pw, ph)
                                          : decodeRequestForBox(params.width, params.height, params.keepAspect,
                                                                params.skipSmaller));
+    wrapper.setSaveOnce(true);
     if (!wrapper.load(source, params.fixOrientation))
         return ConversionOutcome::LoadFailed;
     if (percent)

@@ -51,10 +51,11 @@ public:
     QImage icon() const;
 
     // --- file (frame set format) ---
-    QByteArray toData() const;
-    bool fromData(const QByteArray& data);
+    QByteArray toData() const override;
+    bool fromData(const QByteArray& data) override;
     bool saveToFile(const QString& path);
-    bool readFromFile(const QString& path);
+    bool readFromFile(const QString& path) override;
+    QString actionFilePath() const override { return filepath; }
     static std::shared_ptr<PhotoFrame> photoFrameFromFile(const QString& path);
 
     // --- drawing (add-on) ---

@@ -205,16 +205,31 @@ bool IISaveImage2(ImageInfo& info, const QString& path, int64_t width, int64_t h
     if (info.calcLayout)
         info.calcLayout(&W, &H, &imageRect, info.userData);
 
-    QImage canvas = createCanvas(W, H, format);
+    // An opaque picture drawn 1:1 over the whole canvas hides everything the
+    // background pass could draw; when the record's pixels are not needed
+    // again they can serve as the canvas, which halves the memory of
+    // full-size conversions of large photos.
+    const bool reusePixels = info.releaseImageOnSave && !info.image.hasAlphaChannel()
+                             && info.image.format() == qImageFormat(format) && info.image.size() == QSize(W, H)
+                             && info.imageSize == QSize(W, H) && imageRect == QRectF(0, 0, W, H) && info.rotation == 0.0
+                             && info.offsetX == 0.0 && info.offsetY == 0.0;
+    QImage canvas = reusePixels ? std::move(info.image) : createCanvas(W, H, format);
     if (canvas.isNull())
         return false;
+    // The output keeps the picture's resolution (written into JPEG and TIFF headers).
+    if (info.image.dotsPerMeterX() > 0 && info.image.dotsPerMeterY() > 0 && !reusePixels) {
+        canvas.setDotsPerMeterX(info.image.dotsPerMeterX());
+        canvas.setDotsPerMeterY(info.image.dotsPerMeterY());
+    }
     {
         QPainter painter;
         beginCanvasPainting(painter, canvas);
         const QRectF canvasRect(0, 0, W, H);
-        if (info.beforeDraw)
-            info.beforeDraw(painter, canvasRect, imageRect, info.userData);
-        IIDrawImageTransformed(info, painter, imageRect);
+        if (!reusePixels) {
+            if (info.beforeDraw)
+                info.beforeDraw(painter, canvasRect, imageRect, info.userData);
+            IIDrawImageTransformed(info, painter, imageRect);
+        }
         if (info.afterDraw)
             info.afterDraw(painter, canvasRect, imageRect, info.userData);
         painter.end();

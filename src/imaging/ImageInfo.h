@@ -68,6 +68,11 @@ struct ImageInfo {
     LayoutHook calcLayout = nullptr;
     void* userData = nullptr;
 
+    // The caller will not draw this record again after saving it (a job moves
+    // on to the next file): an opaque image that exactly fills the canvas may
+    // then become the canvas itself instead of being copied into a new one.
+    bool releaseImageOnSave = false;
+
     // Kept from the source for writing back: EXIF/IPTC/XMP and the ICC profile.
     std::shared_ptr<const MetadataPacket> metadata;
     QByteArray iccProfile;

@@ -75,6 +75,7 @@ bool ImageWrapper::save(const QString& path, bool withExif, double jpegCompressi
     m_imgInfo->beforeDraw = &ImageWrapper::DrawBackgroundInContext;
     m_imgInfo->calcLayout = &ImageWrapper::CalcNewImageInfo;
     m_imgInfo->userData = this;
+    m_imgInfo->releaseImageOnSave = m_saveOnce;
     return IISaveImage2(*m_imgInfo, path, m_newWidth, m_newHeight, type, withExif, m_imgInfo->tiffOptions);
 }
 

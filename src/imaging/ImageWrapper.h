@@ -42,6 +42,9 @@ public:
     // Asked before decoding, with the upright full size: the smallest decoded
     // size that still gives the same output (see resizeHint helpers below).
     void setDecodeSizeRequest(DecodeSizeRequest request) { m_decodeRequest = std::move(request); }
+    // Each image is saved once and then dropped (a conversion job): its
+    // pixels may be used up by the save.
+    void setSaveOnce(bool once) { m_saveOnce = once; }
 
     const QString& filename() const { return m_filename; }
     int32_t newWidth() const { return m_newWidth; }
@@ -57,6 +60,7 @@ private:
     std::unique_ptr<ImageInfo> m_imgInfo;
     QList<std::shared_ptr<AddOn>> m_addons;
     DecodeSizeRequest m_decodeRequest;
+    bool m_saveOnce = false;
 };
 
 // Decode-size requests for the two resize modes: the decoded image must be at

@@ -127,7 +127,12 @@ void TextWatermark::drawInContext(QPainter& context, const QRectF& canvasRect, c
     auto paintText = [&](QPainter& p, const QColor& c) {
         p.save();
         p.translate(baseline);
-        p.scale(1, -1); // text runs upright in the bottom-up frame
+        // Upright in the bottom-up frame, one point per pixel whatever
+        // resolution the canvas declares.
+        const QPaintDevice* device = p.device();
+        const double kx = device && device->logicalDpiX() > 0 ? 72.0 / device->logicalDpiX() : 1.0;
+        const double ky = device && device->logicalDpiY() > 0 ? 72.0 / device->logicalDpiY() : 1.0;
+        p.scale(kx, -ky);
         p.setFont(font);
         p.setPen(c);
         p.drawText(QPointF(0, 0), drawn);

@@ -137,12 +137,14 @@ public:
     bool isGood = false;
 
     // Definition file (version 2.0 written; legacy layouts read).
-    QByteArray toData();
-    bool fromData(const QByteArray& data);
+    // Marks both marks as current (not legacy) before encoding them.
+    QByteArray toData() const override;
+    bool fromData(const QByteArray& data) override;
     bool readFromFileVersion20Data(const QByteArray& data);
     // Writes the file (alerting on failure); returns whether it was written.
     bool saveToFile(const QString& path);
-    bool readFromFile(const QString& path);
+    bool readFromFile(const QString& path) override;
+    QString actionFilePath() const override { return filepath; }
     bool readFromFileVersion20(const QString& path);
     static std::shared_ptr<WatermarkWrapper> watermarkFromFile(const QString& path);
 

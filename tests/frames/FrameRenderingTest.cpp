@@ -128,7 +128,11 @@ TEST(FrameRendering, InnerLayerPaintsOverTheImageBorder)
     auto frame = frameWith({inner});
     EXPECT_FALSE(frame->canDrawBackground());
     EXPECT_TRUE(frame->canDrawForegroud());
-    ASSERT_EQ(job.convert(solid(100, 80, kRed), {frame}), FileStatusConverted);
+    // With and without alpha: an opaque picture at full size becomes the
+    // canvas itself, and the inner layer must still be drawn over it.
+    for (const QImage::Format format : {QImage::Format_ARGB32, QImage::Format_RGB32}) {
+    SCOPED_TRACE(format);
+    ASSERT_EQ(job.convert(solid(100, 80, kRed).convertToFormat(format), {frame}), FileStatusConverted);
     const QImage out = job.output();
     ASSERT_EQ(out.size(), QSize(100, 80)) << "inner layers never grow the canvas";
     EXPECT_TRUE(near(out.pixel(2, 40), qRgb(0, 255, 0)));
@@ -138,6 +142,7 @@ TEST(FrameRendering, InnerLayerPaintsOverTheImageBorder)
     EXPECT_TRUE(near(out.pixel(50, 5), qRgb(0, 0, 255)));
     EXPECT_TRUE(near(out.pixel(6, 40), kRed));
     EXPECT_TRUE(near(out.pixel(50, 40), kRed));
+    }
 }
 
 TEST(FrameRendering, FramesDoNotNestAndFractionalMarginsRoundOutward)

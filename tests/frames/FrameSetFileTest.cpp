@@ -124,8 +124,9 @@ void expectSameStored(const PhotoFrame& a, const PhotoFrame& b)
     EXPECT_EQ(a.description, b.description);
     EXPECT_EQ(a.version, b.version);
     ASSERT_EQ(a.creation.has_value(), b.creation.has_value());
-    if (a.creation)
+    if (a.creation) {
         EXPECT_EQ(a.creation->toMSecsSinceEpoch(), b.creation->toMSecsSinceEpoch());
+    }
     EXPECT_EQ(a.authorName, b.authorName);
     EXPECT_EQ(a.authorEmail, b.authorEmail);
     EXPECT_EQ(a.authorWebsite, b.authorWebsite);
@@ -387,8 +388,9 @@ TEST(FrameSetFile, TruncatedFilesFailCleanly)
         // As cut off, and as cut off with a digest that matches what is left,
         // so each field's own bounds check is reached.
         EXPECT_FALSE(f.fromData(data.left(n))) << n;
-        if (n < body.size())
+        if (n < body.size()) {
             EXPECT_FALSE(f.fromData(withDigest(body.left(n)))) << n;
+        }
         expectUntouched(f);
         if (::testing::Test::HasFailure())
             break;
@@ -424,10 +426,11 @@ TEST(FrameSetFile, LayerCounts)
         keepAsSeed(QStringLiteral("count-") + QLatin1String(c.name), file);
         PhotoFrame f = sentinelFrame();
         EXPECT_EQ(f.fromData(file), c.ok);
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(f.subFrames.size(), c.layers);
-        else
+        } else {
             expectUntouched(f);
+        }
     }
 }
 

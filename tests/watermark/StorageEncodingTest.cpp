@@ -177,12 +177,16 @@ TEST(StorageImage, RoundTripsPixelsIncludingTranslucentOnes)
     const QImage a = image.convertToFormat(QImage::Format_RGBA8888);
     const QImage b = back->convertToFormat(QImage::Format_RGBA8888);
     ASSERT_EQ(b.size(), a.size());
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 3; ++x)
-            if (a.pixelColor(x, y).alpha() != 0)
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 3; ++x) {
+            // A fully transparent pixel has no colour to keep.
+            if (a.pixelColor(x, y).alpha() != 0) {
                 EXPECT_EQ(b.pixel(x, y), a.pixel(x, y)) << x << "," << y;
-            else
+            } else {
                 EXPECT_EQ(qAlpha(b.pixel(x, y)), 0);
+            }
+        }
+    }
 }
 
 TEST(StorageImage, NoImageUndecodableBytesAndOversizedImagesReadAsNone)

@@ -129,7 +129,7 @@ TEST(WatermarkRendering, TextOpacityReplacesTheColoursAlpha)
     auto wm = definition();
     TextWatermark& t = *wm->textMark();
     t.enable = true;
-    t.text = QStringLiteral("\u2588\u2588\u2588\u2588"); // full blocks: solid ink to probe
+    t.text = QStringLiteral("\u2588"); // a full block: solid ink to probe, no overlapping glyphs
     t.font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     t.font.setPointSizeF(60);
     t.color = QColor(255, 0, 0, 128);
