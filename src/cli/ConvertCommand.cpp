@@ -18,8 +18,11 @@
 #include "convert/OutputNaming.h"
 #include "convert/Settings.h"
 #include "frames/PhotoFrame.h"
+#include "watermark/ActionList.h"
+#include "watermark/Watermark.h"
 #include "imaging/FileTypes.h"
 #include "library/ImportWalk.h"
+#include "platform/AppPaths.h"
 #include "platform/PreferencesStore.h"
 
 using namespace qrv;
@@ -227,12 +230,14 @@ void installInterruptHandler()
 // that order, whatever their kind.
 QList<QPair<QString, QString>> orderedActionOptions(const QStringList& args)
 {
-    static const QStringList kinds{QStringLiteral("frame")};
+    static const QStringList kinds{QStringLiteral("frame"), QStringLiteral("watermark"), QStringLiteral("preset")};
     QList<QPair<QString, QString>> result;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args.at(i);
         if (a == QLatin1String("--"))
             break;
+        if (a == QLatin1String("--last-actions"))
+            result.append({QStringLiteral("last-actions"), QString()});
         for (const QString& kind : kinds) {
             const QString option = QStringLiteral("--") + kind;
             if (a == option && i + 1 < args.size())
@@ -244,9 +249,34 @@ QList<QPair<QString, QString>> orderedActionOptions(const QStringList& args)
     return result;
 }
 
-bool loadActions(const QStringList& args, QList<std::shared_ptr<Action>>* actions)
+// A definition named on the command line: a file path, or the name of one of
+// the user's definitions or of the bundled defaults ("Gallery Print").
+QString resolveDefinition(const QString& given, const QString& folder, const QString& extension)
 {
-    for (const auto& [kind, path] : orderedActionOptions(args)) {
+    if (QFileInfo(given).isFile())
+        return given;
+    QString name = given;
+    if (QFileInfo(name).suffix().compare(extension, Qt::CaseInsensitive) != 0)
+        name += QLatin1Char('.') + extension;
+    const QStringList candidates{
+        Converter::MyAppSupportDirectory() + QLatin1Char('/') + folder + QLatin1Char('/') + name,
+        AppPaths::resource(QStringLiteral("defaults/") + name)};
+    for (const QString& c : candidates) {
+        if (!name.contains(QLatin1Char('/')) && QFileInfo::exists(c))
+            return c;
+    }
+    return given;
+}
+
+bool loadActions(const QStringList& args, Settings& settings, QList<std::shared_ptr<Action>>* actions)
+{
+    for (auto [kind, path] : orderedActionOptions(args)) {
+        if (kind == QLatin1String("frame"))
+            path = resolveDefinition(path, QStringLiteral("frames"), PhotoFrame::extension());
+        else if (kind == QLatin1String("watermark"))
+            path = resolveDefinition(path, QStringLiteral("watermarks"), WatermarkWrapper::extension());
+        else if (kind == QLatin1String("preset"))
+            path = resolveDefinition(path, QString(), QStringLiteral("acp"));
         if (kind == QLatin1String("frame")) {
             std::shared_ptr<PhotoFrame> frame = PhotoFrame::photoFrameFromFile(path);
             if (!frame) {
@@ -254,6 +284,24 @@ bool loadActions(const QStringList& args, QList<std::shared_ptr<Action>>* action
                 return false;
             }
             actions->append(frame);
+        } else if (kind == QLatin1String("watermark")) {
+            std::shared_ptr<WatermarkWrapper> watermark = WatermarkWrapper::watermarkFromFile(path);
+            if (!watermark) {
+                fail(QStringLiteral("'%1' is not a readable watermark file").arg(path));
+                return false;
+            }
+            actions->append(watermark);
+        } else if (kind == QLatin1String("preset")) {
+            QList<std::shared_ptr<Action>> preset;
+            if (!loadPresents(path, preset)) {
+                fail(QStringLiteral("'%1' is not a readable preset file").arg(path));
+                return false;
+            }
+            *actions += preset;
+        } else if (kind == QLatin1String("last-actions")) {
+            QList<std::shared_ptr<Action>> last;
+            loadActionsPreferences(last, settings);
+            *actions += last;
         }
     }
     return true;
@@ -309,6 +357,13 @@ int runConvert(const QStringList& arguments)
         {QStringLiteral("save"), QStringLiteral("Store the options given here in the preferences.")},
         {QStringLiteral("frame"), QStringLiteral("Draw the photo frame of this .frm file (repeatable; applied in order)."),
          QStringLiteral("FILE")},
+        {QStringLiteral("watermark"), QStringLiteral("Draw the watermark of this .wrk file (repeatable; applied in order)."),
+         QStringLiteral("FILE")},
+        {QStringLiteral("preset"), QStringLiteral("Draw the actions of this .acp preset (repeatable; applied in order)."),
+         QStringLiteral("FILE")},
+        {QStringLiteral("last-actions"), QStringLiteral("Draw the action list of the last run of the application.")},
+        {QStringLiteral("save-preset"), QStringLiteral("Store the actions given on this command line as a preset."),
+         QStringLiteral("FILE.acp")},
     });
     QStringList args = arguments;
     if (!p.parse(args)) {
@@ -333,6 +388,20 @@ int runConvert(const QStringList& arguments)
         return 2;
 
     const QStringList inputs = p.positionalArguments();
+    if (p.isSet(QStringLiteral("save-preset"))) {
+        QList<std::shared_ptr<Action>> actions;
+        if (!loadActions(arguments, settings, &actions))
+            return 2;
+        QString target = p.value(QStringLiteral("save-preset"));
+        if (!target.endsWith(QLatin1String(".acp"), Qt::CaseInsensitive))
+            target += QStringLiteral(".acp");
+        if (!savePresentsTo(actions, target)) {
+            fail(QStringLiteral("cannot write the preset '%1'").arg(target));
+            return 1;
+        }
+        if (inputs.isEmpty())
+            return 0;
+    }
     if (inputs.isEmpty()) {
         if (p.isSet(QStringLiteral("save")))
             return 0; // only storing options
@@ -402,7 +471,7 @@ int runConvert(const QStringList& arguments)
     Converter converter(settings);
     for (const QString& f : std::as_const(files))
         converter.addFile(f);
-    if (!loadActions(arguments, &converter.actions()))
+    if (!loadActions(arguments, settings, &converter.actions()))
         return 2;
     if (!converter.PrepareConvertInWindow()) {
         if (!alerts->interactive() && !p.isSet(QStringLiteral("yes")))

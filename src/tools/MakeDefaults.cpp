@@ -151,12 +151,17 @@ int main(int argc, char** argv)
     const FrameShadow soft = FrameShadow::shadowWithAngle(315, 4, 55, Qt::black);
     auto info = textMark(QStringLiteral("Shot Info"),
                          QStringLiteral("<Model>  ·  f/<FNumber>  ·  <ExpTime> s  ·  ISO <ISO>  ·  <Date>"),
-                         dejaVu(20), Qt::white, 85, PositionBottomRight, 24, 20, soft);
+                         dejaVu(20), Qt::white, 85, PositionBottomRight, 32, 28, soft);
     auto stamp = textMark(QStringLiteral("Date Stamp"), QStringLiteral("<Date>  <Time>"), dejaVu(26, true),
                           QColor(255, 150, 40), 90, PositionBottomRight, 30, 26,
                           FrameShadow::shadowWithAngle(315, 2, 40, QColor(120, 40, 0)));
-    auto copyright = textMark(QStringLiteral("Copyright"), QStringLiteral("© <Maker> <Model>"), dejaVu(18), Qt::white,
-                              70, PositionBottomLeft, 20, 16, soft);
+    // A caption for photos on a light mat: dark, centred under the picture.
+    auto caption = textMark(QStringLiteral("Caption"),
+                            QStringLiteral("<Model>   f/<FNumber>   <ExpTime> s   ISO <ISO>   <Date>"), dejaVu(15),
+                            QColor(90, 86, 80), 100, PositionBottomCenter, 0, 17, FrameShadow());
+    caption->textMark()->shadow.opacity = 0;
+    auto copyright = textMark(QStringLiteral("Shot On"), QStringLiteral("Shot on <Model>"), dejaVu(18), Qt::white,
+                              75, PositionBottomLeft, 32, 28, soft);
     auto logo = std::make_shared<WatermarkWrapper>();
     logo->setName(QStringLiteral("Logo"));
     logo->textMark()->enable = false;
@@ -172,7 +177,8 @@ int main(int argc, char** argv)
     logo->imageMark()->yoffset = 24;
     save(info, QStringLiteral("watermarks"), QStringLiteral("Shot Info.wrk"));
     save(stamp, QStringLiteral("watermarks"), QStringLiteral("Date Stamp.wrk"));
-    save(copyright, QStringLiteral("watermarks"), QStringLiteral("Copyright.wrk"));
+    save(copyright, QStringLiteral("watermarks"), QStringLiteral("Shot On.wrk"));
+    save(caption, QStringLiteral("watermarks"), QStringLiteral("Caption.wrk"));
     save(logo, QStringLiteral("watermarks"), QStringLiteral("Logo.wrk"));
 
     // --- frames ---
@@ -203,7 +209,8 @@ int main(int argc, char** argv)
         ok = ok && savePresentsTo(actions, out.filePath(file));
         entries.append({QString(), file});
     };
-    preset(QStringLiteral("Gallery Print.acp"), {gallery, info});
+    preset(QStringLiteral("Gallery Print.acp"), {gallery, caption});
+    preset(QStringLiteral("Photo Details.acp"), {info});
     preset(QStringLiteral("Web Share.acp"), {simple, copyright});
     preset(QStringLiteral("Film Date.acp"), {stamp});
 

@@ -34,7 +34,10 @@ constexpr int32_t kPresetFormat = 10;
 // digest is even looked at.
 constexpr qsizetype kMinPresetSize = 27;
 
-QByteArray presetMagic() { return QByteArray::fromRawData(kPresetMagic, kPresetMagicSize); }
+QByteArray presetMagic()
+{
+    return QByteArray::fromRawData(kPresetMagic, kPresetMagicSize);
+}
 
 // The actions the remembered entries name, in order: entries of unknown
 // classes and entries whose file is gone or does not read are left out.
@@ -63,8 +66,8 @@ QList<std::shared_ptr<Action>> actionsFromEntries(const QVariantList& entries)
 // A single path component: no separators, not "." or "..".
 bool isPlainName(const QString& name)
 {
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-           && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
 }
 
 } // namespace

@@ -25,8 +25,14 @@ constexpr int32_t kBoldTrait = 0x2;
 constexpr qsizetype kBaseBlockSize = 1 + 8 + 4 + 4 + 8 + 8;
 constexpr qsizetype kFloatBaseBlockSize = 1 + 4 + 4 + 4 + 4 + 4;
 
-QByteArray magic() { return QByteArray::fromRawData(kWatermarkMagic, kWatermarkMagicSize); }
-QByteArray legacyMagic() { return QByteArray::fromRawData(kLegacyWatermarkMagic, kLegacyWatermarkMagicSize); }
+QByteArray magic()
+{
+    return QByteArray::fromRawData(kWatermarkMagic, kWatermarkMagicSize);
+}
+QByteArray legacyMagic()
+{
+    return QByteArray::fromRawData(kLegacyWatermarkMagic, kLegacyWatermarkMagicSize);
+}
 
 QFont withSizeAndTraits(QFont font, float size, int32_t traits)
 {
@@ -192,7 +198,10 @@ QByteArray TextWatermark::representData() const
     return w.data();
 }
 
-void TextWatermark::setRepresentData(const QByteArray& block) { readTextMarkBlock(block, this); }
+void TextWatermark::setRepresentData(const QByteArray& block)
+{
+    readTextMarkBlock(block, this);
+}
 
 bool readTextMarkBlock(const QByteArray& block, TextWatermark* mark)
 {
@@ -237,7 +246,10 @@ QByteArray ImageWatermark::representData() const
     return w.data();
 }
 
-void ImageWatermark::setRepresentData(const QByteArray& block) { readImageMarkBlock(block, this); }
+void ImageWatermark::setRepresentData(const QByteArray& block)
+{
+    readImageMarkBlock(block, this);
+}
 
 bool readImageMarkBlock(const QByteArray& block, ImageWatermark* mark)
 {
