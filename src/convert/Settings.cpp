@@ -5,10 +5,10 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QMutex>
-#include <plist/plist.h>
 
 #include "platform/AppPaths.h"
 #include "platform/Archives.h"
+#include "platform/PropertyList.h"
 
 namespace qrv {
 
@@ -81,70 +81,6 @@ std::shared_ptr<PreferencesStore>& sharedStore()
 {
     static std::shared_ptr<PreferencesStore> store;
     return store;
-}
-
-// Converts one libplist node into a QVariant (dictionaries keep their order
-// only through the caller, which walks them itself).
-QVariant fromPlist(plist_t node)
-{
-    switch (plist_get_node_type(node)) {
-    case PLIST_BOOLEAN: {
-        uint8_t b = 0;
-        plist_get_bool_val(node, &b);
-        return bool(b);
-    }
-    case PLIST_UINT: {
-        uint64_t u = 0;
-        plist_get_uint_val(node, &u);
-        const qint64 v = static_cast<qint64>(u);
-        return (v >= INT_MIN && v <= INT_MAX) ? QVariant(int(v)) : QVariant(v);
-    }
-    case PLIST_REAL: {
-        double d = 0;
-        plist_get_real_val(node, &d);
-        return d;
-    }
-    case PLIST_STRING: {
-        char* s = nullptr;
-        plist_get_string_val(node, &s);
-        const QString text = QString::fromUtf8(s ? s : "");
-        free(s);
-        return text;
-    }
-    case PLIST_ARRAY: {
-        QVariantList list;
-        const uint32_t n = plist_array_get_size(node);
-        for (uint32_t i = 0; i < n; ++i)
-            list << fromPlist(plist_array_get_item(node, i));
-        return list;
-    }
-    case PLIST_DICT: {
-        QVariantMap map;
-        plist_dict_iter it = nullptr;
-        plist_dict_new_iter(node, &it);
-        for (;;) {
-            char* key = nullptr;
-            plist_t value = nullptr;
-            plist_dict_next_item(node, it, &key, &value);
-            if (!key)
-                break;
-            map.insert(QString::fromUtf8(key), fromPlist(value));
-            free(key);
-        }
-        free(it);
-        return map;
-    }
-    case PLIST_DATA: {
-        char* bytes = nullptr;
-        uint64_t len = 0;
-        plist_get_data_val(node, &bytes, &len);
-        const QByteArray data(bytes, qsizetype(len));
-        free(bytes);
-        return data;
-    }
-    default:
-        return {};
-    }
 }
 
 } // namespace
@@ -339,44 +275,29 @@ float Settings::version() { return QStringLiteral(QRV_VERSION_STRING).toFloat();
 
 void Settings::resetDefaults()
 {
-    QFile file(AppPaths::resource(QStringLiteral("DefaultPrefs.plist")));
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QVariant> resource =
+        propertyListFromFile(AppPaths::resource(QStringLiteral("DefaultPrefs.plist")));
+    if (!resource || resource->typeId() != QMetaType::QVariantMap)
         return;
-    const QByteArray xml = file.readAll();
-    plist_t root = nullptr;
-    plist_from_xml(xml.constData(), uint32_t(xml.size()), &root);
-    if (!root)
-        return;
-    if (plist_get_node_type(root) == PLIST_DICT) {
-        plist_dict_iter it = nullptr;
-        plist_dict_new_iter(root, &it);
-        for (;;) {
-            char* rawKey = nullptr;
-            plist_t node = nullptr;
-            plist_dict_next_item(root, it, &rawKey, &node);
-            if (!rawKey)
-                break;
-            const QString key = QString::fromUtf8(rawKey);
-            free(rawKey);
-            QVariant value;
-            if (key == QLatin1String("textFont")) {
-                QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-                font.setPointSizeF(12);
-                value = archiveFont(font);
-            } else if (key == QLatin1String("textColor")) {
-                value = archiveColor(Qt::black);
-            } else if (key == QLatin1String("imagePathForWatermark")) {
-                value = AppPaths::resource(QStringLiteral("images/loadimage.png"));
-            } else if (key == QLatin1String("textForWatermark")) {
-                value = QStringLiteral("by %1").arg(AppPaths::applicationName());
-            } else {
-                value = fromPlist(node);
-            }
-            m_store->setValue(key, value);
+    const QVariantMap defaults = resource->toMap();
+    for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) {
+        const QString& key = it.key();
+        QVariant value;
+        if (key == QLatin1String("textFont")) {
+            QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+            font.setPointSizeF(12);
+            value = archiveFont(font);
+        } else if (key == QLatin1String("textColor")) {
+            value = archiveColor(Qt::black);
+        } else if (key == QLatin1String("imagePathForWatermark")) {
+            value = AppPaths::resource(QStringLiteral("images/loadimage.png"));
+        } else if (key == QLatin1String("textForWatermark")) {
+            value = QStringLiteral("by %1").arg(AppPaths::applicationName());
+        } else {
+            value = it.value();
         }
-        free(it);
+        m_store->setValue(key, value);
     }
-    plist_free(root);
     m_store->sync();
     emit changed();
     emit templateFilenameChanged();
