@@ -114,12 +114,13 @@ void installDefaultDefinitions(const QString& listFile)
         const QString folder = entry.value(QStringLiteral("folder")).toString();
         const QString name = entry.value(QStringLiteral("name")).toString();
         // The list is ours, but a name must still not lead out of the folder.
-        if (!isPlainName(folder) || !isPlainName(name))
+        // An empty folder means the top folder (presets).
+        if ((!folder.isEmpty() && !isPlainName(folder)) || !isPlainName(name))
             continue;
         const QString from = source.filePath(name);
         if (!QFileInfo::exists(from))
             continue;
-        const QString to = target.filePath(folder + QLatin1Char('/') + name);
+        const QString to = target.filePath(folder.isEmpty() ? name : folder + QLatin1Char('/') + name);
         if (fileExistsAtPath(to))
             QFile::remove(to);
         QString error;
