@@ -140,7 +140,9 @@ QDateTime StorageReader::readDate()
     const double ms = seconds * 1000.0;
     if (!(ms > -8.0e15 && ms < 8.0e15))
         return QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
-    return QDateTime::fromMSecsSinceEpoch(qint64(ms), Qt::UTC);
+    // Rounded, not truncated: seconds × 1000 of a whole millisecond can land
+    // just below it (2147483648.002 s gives 2147483648001.9998).
+    return QDateTime::fromMSecsSinceEpoch(qRound64(ms), Qt::UTC);
 }
 
 QByteArray StorageReader::readBytes(qsizetype n)
@@ -173,12 +175,12 @@ std::optional<QString> StorageReader::readString()
     return text;
 }
 
-std::optional<QImage> StorageReader::readImage()
+std::optional<QImage> decodeDefinitionImage(const QByteArray& bytes)
 {
-    QByteArray bytes = readDataWithLength();
-    if (!m_ok || bytes.isEmpty())
+    if (bytes.isEmpty())
         return std::nullopt;
-    QBuffer buffer(&bytes);
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     const QSize size = reader.size();
@@ -187,7 +189,17 @@ std::optional<QImage> StorageReader::readImage()
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return std::nullopt;
+    if (image.width() > kMaxDefinitionImageSide || image.height() > kMaxDefinitionImageSide)
+        return std::nullopt;
     return image;
+}
+
+std::optional<QImage> StorageReader::readImage()
+{
+    const QByteArray bytes = readDataWithLength();
+    if (!m_ok)
+        return std::nullopt;
+    return decodeDefinitionImage(bytes);
 }
 
 std::optional<QColor> StorageReader::readColor()

@@ -83,4 +83,8 @@ bool hasValidDigest(const QByteArray& file);
 // The largest image a definition file may carry (textures, thumbnails, logos).
 inline constexpr int kMaxDefinitionImageSide = 16384;
 
+// An image stored in a definition file (any format the program reads);
+// none for empty or undecodable bytes and for images beyond the size limit.
+std::optional<QImage> decodeDefinitionImage(const QByteArray& bytes);
+
 } // namespace qrv

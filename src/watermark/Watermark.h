@@ -149,6 +149,7 @@ public:
     static std::shared_ptr<WatermarkWrapper> watermarkFromFile(const QString& path);
 
 private:
+    bool readFileWith(const QString& path, bool (WatermarkWrapper::*parse)(const QByteArray&));
     bool m_enabled = true;
     QString m_name = QStringLiteral("New Watermark");
     std::shared_ptr<TextWatermark> m_textMark;

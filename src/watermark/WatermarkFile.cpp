@@ -132,25 +132,6 @@ bool readLegacyBaseField(StorageReader& r, QByteArray* base, bool* ignored)
 
 } // namespace
 
-std::optional<QImage> decodeDefinitionImage(const QByteArray& bytes)
-{
-    if (bytes.isEmpty())
-        return std::nullopt;
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    if (size.isValid() && (size.width() > kMaxDefinitionImageSide || size.height() > kMaxDefinitionImageSide))
-        return std::nullopt;
-    QImage image;
-    if (!reader.read(&image) || image.isNull())
-        return std::nullopt;
-    if (image.width() > kMaxDefinitionImageSide || image.height() > kMaxDefinitionImageSide)
-        return std::nullopt;
-    return image;
-}
-
 // ---- base block ----
 
 QByteArray WatermarkBase::representBaseData() const
@@ -463,10 +444,11 @@ bool WatermarkWrapper::saveToFile(const QString& path)
     return written;
 }
 
-bool WatermarkWrapper::readFromFile(const QString& path)
+// Reads a whole file with `parse`; a definition that read well remembers its file.
+bool WatermarkWrapper::readFileWith(const QString& path, bool (WatermarkWrapper::*parse)(const QByteArray&))
 {
     const std::optional<QByteArray> data = dataFromFile(path);
-    if (!data || !fromData(*data))
+    if (!data || !(this->*parse)(*data))
         return false;
     isNew = false;
     filepath = path;
@@ -474,15 +456,11 @@ bool WatermarkWrapper::readFromFile(const QString& path)
     return true;
 }
 
+bool WatermarkWrapper::readFromFile(const QString& path) { return readFileWith(path, &WatermarkWrapper::fromData); }
+
 bool WatermarkWrapper::readFromFileVersion20(const QString& path)
 {
-    const std::optional<QByteArray> data = dataFromFile(path);
-    if (!data || !readFromFileVersion20Data(*data))
-        return false;
-    isNew = false;
-    filepath = path;
-    isGood = true;
-    return true;
+    return readFileWith(path, &WatermarkWrapper::readFromFileVersion20Data);
 }
 
 std::shared_ptr<WatermarkWrapper> WatermarkWrapper::watermarkFromFile(const QString& path)

@@ -5,6 +5,8 @@
 // describes every byte.
 #pragma once
 
+#include "watermark/StorageEncoding.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <cstdint>
@@ -38,9 +40,5 @@ bool readImageMarkBlock(const QByteArray& block, ImageWatermark* mark);
 // negative length.
 bool readLegacyTextMarkBlock(const QByteArray& block, int16_t version, TextWatermark* mark);
 bool readLegacyImageMarkBlock(const QByteArray& block, int16_t version, ImageWatermark* mark);
-
-// Decodes a stored picture in any format the program reads; none for bytes
-// that are not a picture or one larger than kMaxDefinitionImageSide.
-std::optional<QImage> decodeDefinitionImage(const QByteArray& bytes);
 
 } // namespace qrv

@@ -92,6 +92,17 @@ TEST(StorageRead, ReadsTheFieldsItWrote)
     EXPECT_EQ(r.remaining(), 0);
 }
 
+TEST(StorageRead, DatesKeepEveryMillisecond)
+{
+    // Dates whose seconds times 1000 fall just below the whole millisecond.
+    for (qint64 ms : {qint64(2147483648002), qint64(1714566600123), qint64(-1001), qint64(1)}) {
+        StorageWriter w;
+        w.appendDate(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC));
+        StorageReader r(w.data());
+        EXPECT_EQ(r.readDate().toMSecsSinceEpoch(), ms);
+    }
+}
+
 TEST(StorageRead, AnyNonZeroByteIsTrue)
 {
     StorageReader r(hex("02 04 08 00 FF"));
