@@ -188,7 +188,14 @@ bool loadPresents(const QString& path, QList<std::shared_ptr<Action>>& actions)
     if (!in.open(QIODevice::ReadOnly))
         return false;
     const QByteArray data = in.readAll();
-    if (in.error() != QFileDevice::NoError || data.size() < kMinPresetSize)
+    if (in.error() != QFileDevice::NoError)
+        return false;
+    return loadPresentsFromData(data, actions);
+}
+
+bool loadPresentsFromData(const QByteArray& data, QList<std::shared_ptr<Action>>& actions)
+{
+    if (data.size() < kMinPresetSize)
         return false;
     if (!hasValidDigest(data)) {
         qWarning("File Corrupted!");

@@ -53,6 +53,8 @@ bool savePresentsTo(const QList<std::shared_ptr<Action>>& actions, const QString
 // `actions` is replaced on success; on failure (unreadable, damaged, or
 // nothing to add) it stays as it was.
 bool loadPresents(const QString& path, QList<std::shared_ptr<Action>>& actions);
+// The same for the bytes of a preset file (not the property-list form).
+bool loadPresentsFromData(const QByteArray& data, QList<std::shared_ptr<Action>>& actions);
 
 // The older presets: a property list whose top level is an array of the
 // entries "LastUsedActions" holds. False for anything else; an empty array is
