@@ -50,6 +50,8 @@ QJsonValue jsonNumber(float v)
     return QJsonValue(QByteArray(buffer, result.ptr - buffer).toDouble());
 }
 
+QJsonValue jsonNumber(double v) { return std::isfinite(v) ? QJsonValue(v) : QJsonValue(QJsonValue::Null); }
+
 QJsonValue jsonColor(const std::optional<QColor>& color)
 {
     return color && color->isValid() ? QJsonValue(formatColor(*color)) : QJsonValue(QJsonValue::Null);
@@ -195,6 +197,17 @@ void JsonObjectReader::read(const char* key, float* out)
     if (!v->isDouble() || !std::isfinite(d) || std::fabs(d) > double(std::numeric_limits<float>::max()))
         return m_context->fail(pathOf(key), QStringLiteral("expected a number"));
     *out = float(d);
+}
+
+void JsonObjectReader::read(const char* key, double* out)
+{
+    const auto v = take(key);
+    if (!v)
+        return;
+    const double d = v->toDouble();
+    if (!v->isDouble() || !std::isfinite(d))
+        return m_context->fail(pathOf(key), QStringLiteral("expected a number"));
+    *out = d;
 }
 
 void JsonObjectReader::read(const char* key, QString* out)

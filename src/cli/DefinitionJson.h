@@ -1,5 +1,5 @@
-// The JSON form of definition files (frames now; watermarks and presets use
-// the same pieces): how model values are written as JSON for people and
+// The JSON form of definition files (frames, watermarks and presets): how
+// model values are written as JSON for people and
 // scripts, and how a hand-written JSON object is read back into a model with
 // a precise message for the first field that cannot be used.
 #pragma once
@@ -32,6 +32,9 @@ QJsonValue jsonString(const QString& s);
 // The shortest decimal that reads back as the same float (1.1, not
 // 1.100000023841858); null for infinities and NaN, which JSON cannot hold.
 QJsonValue jsonNumber(float v);
+// Doubles print as Qt prints them (shortest round trip); null for infinities
+// and NaN.
+QJsonValue jsonNumber(double v);
 QJsonValue jsonColor(const std::optional<QColor>& color);
 // ISO 8601 in UTC ("2024-05-01T12:30:00Z", milliseconds when there are any).
 QJsonValue jsonDate(const std::optional<QDateTime>& date);
@@ -70,6 +73,7 @@ public:
     void read(const char* key, bool* out);
     void read(const char* key, int32_t* out);
     void read(const char* key, float* out);
+    void read(const char* key, double* out);
     // A string, or null for none.
     void read(const char* key, QString* out);
     // "#RRGGBBAA", "#RRGGBB", or null for none.
@@ -96,5 +100,17 @@ private:
     JsonReadContext* m_context;
     QSet<QString> m_seen;
 };
+
+// Reads the nested object `key` of `parent` with `apply(JsonObjectReader&)`,
+// then reports its unknown fields; nothing when the field is missing.
+template <typename Apply>
+void readNested(JsonObjectReader& parent, const char* key, JsonReadContext* context, Apply apply)
+{
+    if (const auto o = parent.object(key)) {
+        JsonObjectReader r(*o, parent.pathOf(key), context);
+        apply(r);
+        r.finish();
+    }
+}
 
 } // namespace qrvcli

@@ -27,15 +27,6 @@ QJsonObject fillToJson(const FrameFill& f)
             {QStringLiteral("texture"), jsonImageSize(f.texture)}};
 }
 
-QJsonObject shadowToJson(const FrameShadow& s)
-{
-    return {{QStringLiteral("angle"), jsonNumber(s.angle)},
-            {QStringLiteral("radius"), jsonNumber(s.radius)},
-            {QStringLiteral("opacity"), jsonNumber(s.opacity)},
-            {QStringLiteral("size"), jsonNumber(s.size)},
-            {QStringLiteral("color"), jsonColor(s.color)}};
-}
-
 QJsonObject layerToJson(const SingleFrame& l)
 {
     return {{QStringLiteral("isExpand"), l.isExpand},
@@ -44,7 +35,7 @@ QJsonObject layerToJson(const SingleFrame& l)
             {QStringLiteral("right"), edgeToJson(l.right)},
             {QStringLiteral("bottom"), edgeToJson(l.bottom)},
             {QStringLiteral("fill"), fillToJson(l.fill)},
-            {QStringLiteral("shadow"), shadowToJson(l.shadow)}};
+            {QStringLiteral("shadow"), frameShadowToJson(l.shadow)}};
 }
 
 void edgeFromJson(JsonObjectReader& r, FrameEdge* e)
@@ -65,7 +56,29 @@ void fillFromJson(JsonObjectReader& r, FrameFill* f)
     r.readImage("texture", &f->texture, &f->textureFile);
 }
 
-void shadowFromJson(JsonObjectReader& r, FrameShadow* s)
+void layerFromJson(JsonObjectReader& r, JsonReadContext* context, SingleFrame* l)
+{
+    r.read("isExpand", &l->isExpand);
+    readNested(r, "left", context, [&](JsonObjectReader& e) { edgeFromJson(e, &l->left); });
+    readNested(r, "top", context, [&](JsonObjectReader& e) { edgeFromJson(e, &l->top); });
+    readNested(r, "right", context, [&](JsonObjectReader& e) { edgeFromJson(e, &l->right); });
+    readNested(r, "bottom", context, [&](JsonObjectReader& e) { edgeFromJson(e, &l->bottom); });
+    readNested(r, "fill", context, [&](JsonObjectReader& f) { fillFromJson(f, &l->fill); });
+    readNested(r, "shadow", context, [&](JsonObjectReader& s) { frameShadowFromJson(s, &l->shadow); });
+}
+
+} // namespace
+
+QJsonObject frameShadowToJson(const FrameShadow& s)
+{
+    return {{QStringLiteral("angle"), jsonNumber(s.angle)},
+            {QStringLiteral("radius"), jsonNumber(s.radius)},
+            {QStringLiteral("opacity"), jsonNumber(s.opacity)},
+            {QStringLiteral("size"), jsonNumber(s.size)},
+            {QStringLiteral("color"), jsonColor(s.color)}};
+}
+
+void frameShadowFromJson(JsonObjectReader& r, FrameShadow* s)
 {
     r.read("angle", &s->angle);
     r.read("radius", &s->radius);
@@ -73,30 +86,6 @@ void shadowFromJson(JsonObjectReader& r, FrameShadow* s)
     r.read("size", &s->size);
     r.read("color", &s->color);
 }
-
-// Reads the nested object `key` of `parent` with `apply`.
-template <typename Apply>
-void nested(JsonObjectReader& parent, const char* key, JsonReadContext* context, Apply apply)
-{
-    if (const auto o = parent.object(key)) {
-        JsonObjectReader r(*o, parent.pathOf(key), context);
-        apply(r);
-        r.finish();
-    }
-}
-
-void layerFromJson(JsonObjectReader& r, JsonReadContext* context, SingleFrame* l)
-{
-    r.read("isExpand", &l->isExpand);
-    nested(r, "left", context, [&](JsonObjectReader& e) { edgeFromJson(e, &l->left); });
-    nested(r, "top", context, [&](JsonObjectReader& e) { edgeFromJson(e, &l->top); });
-    nested(r, "right", context, [&](JsonObjectReader& e) { edgeFromJson(e, &l->right); });
-    nested(r, "bottom", context, [&](JsonObjectReader& e) { edgeFromJson(e, &l->bottom); });
-    nested(r, "fill", context, [&](JsonObjectReader& f) { fillFromJson(f, &l->fill); });
-    nested(r, "shadow", context, [&](JsonObjectReader& s) { shadowFromJson(s, &l->shadow); });
-}
-
-} // namespace
 
 const QStringList& photoFrameKeyOrder()
 {
@@ -135,9 +124,9 @@ QJsonObject photoFrameToJson(const PhotoFrame& frame)
             {QStringLiteral("subFrames"), layers}};
 }
 
-bool photoFrameFromJson(const QJsonObject& object, JsonReadContext* context, PhotoFrame* frame)
+bool photoFrameFromJson(const QJsonObject& object, JsonReadContext* context, PhotoFrame* frame, const QString& path)
 {
-    JsonObjectReader r(object, QString(), context);
+    JsonObjectReader r(object, path, context);
     r.ignore("kind");   // checked by the caller
     r.ignore("format"); // files are always written in the current format
     QString uuid = frame->uuid;
@@ -157,13 +146,13 @@ bool photoFrameFromJson(const QJsonObject& object, JsonReadContext* context, Pho
     if (const auto layers = r.array("subFrames")) {
         QList<SingleFrame> list;
         for (qsizetype i = 0; i < layers->size(); ++i) {
-            const QString path = QStringLiteral("subFrames[%1]").arg(i);
+            const QString layerPath = r.pathOf("subFrames") + QStringLiteral("[%1]").arg(i);
             if (!layers->at(i).isObject()) {
-                context->fail(path, QStringLiteral("expected an object"));
+                context->fail(layerPath, QStringLiteral("expected an object"));
                 break;
             }
             SingleFrame layer = SingleFrame::newSingleFrame();
-            JsonObjectReader lr(layers->at(i).toObject(), path, context);
+            JsonObjectReader lr(layers->at(i).toObject(), layerPath, context);
             layerFromJson(lr, context, &layer);
             lr.finish();
             list.append(layer);

@@ -10,7 +10,8 @@
 
 namespace qrv {
 class PhotoFrame;
-}
+struct FrameShadow;
+} // namespace qrv
 
 namespace qrvcli {
 
@@ -19,8 +20,15 @@ QJsonObject photoFrameToJson(const qrv::PhotoFrame& frame);
 
 // Applies a JSON object to `frame`: fields that are present replace the
 // frame's values, missing ones keep them; images are given as file paths.
-// False with context->error set when a field cannot be used.
-bool photoFrameFromJson(const QJsonObject& object, JsonReadContext* context, qrv::PhotoFrame* frame);
+// False with context->error set when a field cannot be used. `path` is where
+// the object sits in the document ("actions[0]" in a preset), for messages.
+bool photoFrameFromJson(const QJsonObject& object, JsonReadContext* context, qrv::PhotoFrame* frame,
+                        const QString& path = QString());
+
+// A shadow (of a frame layer or of a watermark's text):
+// {"angle", "radius", "opacity", "size", "color"}.
+QJsonObject frameShadowToJson(const qrv::FrameShadow& shadow);
+void frameShadowFromJson(JsonObjectReader& reader, qrv::FrameShadow* shadow);
 
 // The order in which the fields of a frame are printed.
 const QStringList& photoFrameKeyOrder();

@@ -1,5 +1,7 @@
-// qrv-convert definition: frames made from JSON read back with the same
-// values, and unusable JSON or arguments write nothing.
+// qrv-convert definition: frames, watermarks and presets made from JSON read
+// back with the same values, older watermark and preset files are shown, and
+// unusable JSON or arguments write nothing.
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,7 +13,11 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "frames/FrameSetFile.h"
 #include "frames/PhotoFrame.h"
+#include "platform/Archives.h"
+#include "watermark/StorageEncoding.h"
+#include "watermark/Watermark.h"
 
 namespace {
 
@@ -29,6 +35,30 @@ protected:
         QFile f(path(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
+    }
+    // Writes `json` to NAME.json and makes NAME.EXT from it.
+    void create(const QString& name, const QString& ext, const QJsonObject& json)
+    {
+        write(name + QStringLiteral(".json"), QJsonDocument(json).toJson());
+        QByteArray log;
+        ASSERT_EQ(run({QStringLiteral("create"), path(name + QStringLiteral(".json")), QStringLiteral("-o"),
+                       path(name + QLatin1Char('.') + ext)},
+                      &log),
+                  0)
+            << log.toStdString();
+    }
+    // The JSON `show` prints for a file, and the printed text.
+    QJsonObject show(const QString& name, QByteArray* text = nullptr)
+    {
+        QByteArray shown;
+        const int code = run({QStringLiteral("show"), path(name)}, &shown);
+        EXPECT_EQ(code, 0) << shown.toStdString();
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(shown, &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << shown.toStdString();
+        if (text)
+            *text = shown;
+        return doc.object();
     }
     QTemporaryDir dir;
 };
@@ -123,6 +153,207 @@ TEST_F(DefinitionCli, CreatedFrameShowsTheSameValues)
     EXPECT_TRUE(frame->authorEmail.isNull());
 }
 
+// A watermark using every field: tags in the text, a chosen font, a colour
+// with alpha, a shadow and a picture.
+QJsonObject fullWatermark()
+{
+    return {{"kind", "WatermarkWrapper"},
+            {"name", "Studio \u00a9 mark"},
+            {"textMark", QJsonObject{{"enable", true},
+                                     {"position", 5},
+                                     {"unit", 1},
+                                     {"opacity", 62.5},
+                                     {"xoffset", 12.25},
+                                     {"yoffset", -3},
+                                     {"text", "<Model> \u00b7 ISO <ISO> \u00b7 <Date>"},
+                                     {"font", QJsonObject{{"family", "DejaVu Serif"}, {"size", 30.5},
+                                                          {"bold", true}, {"italic", true}}},
+                                     {"color", "#FF800040"},
+                                     {"shadow", QJsonObject{{"angle", 315}, {"radius", 3.5}, {"opacity", 45},
+                                                            {"size", 6}, {"color", "#102030FF"}}}}},
+            {"imageMark", QJsonObject{{"enable", false},
+                                      {"position", 3},
+                                      {"unit", 0},
+                                      {"opacity", 80},
+                                      {"xoffset", 24},
+                                      {"yoffset", 8},
+                                      {"scale", 75.5},
+                                      {"image", "art/logo.png"}}}};
+}
+
+TEST_F(DefinitionCli, CreatedWatermarkShowsTheSameValues)
+{
+    QDir(dir.path()).mkpath(QStringLiteral("art"));
+    QImage logo(9, 4, QImage::Format_ARGB32);
+    logo.fill(QColor(200, 100, 50, 255));
+    ASSERT_TRUE(logo.save(path(QStringLiteral("art/logo.png"))));
+    const QJsonObject input = fullWatermark();
+    create(QStringLiteral("mark"), QStringLiteral("wrk"), input);
+
+    QByteArray text;
+    const QJsonObject out = show(QStringLiteral("mark.wrk"), &text);
+    EXPECT_TRUE(text.startsWith("{\n    \"kind\": \"WatermarkWrapper\",\n    \"format\": 20,\n    \"name\":"))
+        << text.toStdString();
+    QJsonObject expected = input;
+    expected.insert(QStringLiteral("format"), 20);
+    QJsonObject image = input.value(QStringLiteral("imageMark")).toObject();
+    image.insert(QStringLiteral("image"), QJsonObject{{"width", 9}, {"height", 4}});
+    expected.insert(QStringLiteral("imageMark"), image);
+    EXPECT_EQ(out, expected) << text.toStdString();
+
+    // The program reads the file as written: the picture itself and the font.
+    const auto mark = qrv::WatermarkWrapper::watermarkFromFile(path(QStringLiteral("mark.wrk")));
+    ASSERT_TRUE(mark);
+    EXPECT_EQ(mark->imageMark()->image.pixelColor(4, 2), QColor(200, 100, 50, 255));
+    EXPECT_EQ(mark->textMark()->font.family(), QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(mark->textMark()->font.pointSizeF(), 30.5);
+    EXPECT_EQ(mark->textMark()->color, QColor(255, 128, 0, 64));
+}
+
+TEST_F(DefinitionCli, PresetKeepsItsActionsInOrderWithTheirFlags)
+{
+    QImage logo(5, 5, QImage::Format_ARGB32);
+    logo.fill(Qt::red);
+    QDir(dir.path()).mkpath(QStringLiteral("art"));
+    ASSERT_TRUE(logo.save(path(QStringLiteral("art/logo.png"))));
+    const QJsonObject frame{{"uuid", "0E3C1C2A-1111-4222-8333-444455556666"},
+                            {"name", "Thin"},
+                            {"subFrames", QJsonArray{QJsonObject{{"left", edge(3, 0, true, "#FF000080")}},
+                                                     QJsonObject{{"isExpand", false}}}}};
+    QJsonObject watermark = fullWatermark();
+    watermark.remove(QStringLiteral("kind"));
+
+    QJsonObject frameAction = frame;
+    frameAction.insert(QStringLiteral("enabled"), true);
+    frameAction.insert(QStringLiteral("className"), QStringLiteral("PhotoFrame"));
+    QJsonObject markAction = watermark;
+    markAction.insert(QStringLiteral("enabled"), false);
+    markAction.insert(QStringLiteral("className"), QStringLiteral("WatermarkWrapper"));
+    markAction.insert(QStringLiteral("kind"), QStringLiteral("WatermarkWrapper")); // allowed when it agrees
+    create(QStringLiteral("set"), QStringLiteral("acp"),
+           QJsonObject{{"kind", "Preset"}, {"actions", QJsonArray{markAction, frameAction, markAction}}});
+    // The same definitions on their own, to compare with.
+    create(QStringLiteral("frame"), QStringLiteral("frm"), frame);
+    create(QStringLiteral("mark"), QStringLiteral("wrk"), watermark);
+
+    QByteArray text;
+    const QJsonObject out = show(QStringLiteral("set.acp"), &text);
+    EXPECT_TRUE(text.startsWith("{\n    \"kind\": \"Preset\",\n    \"format\": 10,\n    \"actions\": [\n        {\n"
+                                "            \"enabled\": false,\n            \"className\": \"WatermarkWrapper\",\n"
+                                "            \"name\":"))
+        << text.toStdString();
+    // Each action is its definition's own JSON behind its flag and class.
+    auto asAction = [](QJsonObject definition, bool enabled) {
+        const QString kind = definition.take(QStringLiteral("kind")).toString();
+        definition.remove(QStringLiteral("format"));
+        definition.insert(QStringLiteral("enabled"), enabled);
+        definition.insert(QStringLiteral("className"), kind);
+        return definition;
+    };
+    const QJsonObject shownFrame = show(QStringLiteral("frame.frm"));
+    const QJsonObject shownMark = show(QStringLiteral("mark.wrk"));
+    ASSERT_EQ(shownMark.value(QStringLiteral("textMark")).toObject().value(QStringLiteral("text")),
+              watermark.value(QStringLiteral("textMark")).toObject().value(QStringLiteral("text")));
+    const QJsonObject expected{
+        {"kind", "Preset"},
+        {"format", 10},
+        {"actions", QJsonArray{asAction(shownMark, false), asAction(shownFrame, true), asAction(shownMark, false)}}};
+    EXPECT_EQ(out, expected) << text.toStdString();
+
+    // An older preset: a property list naming definition files.
+    write(QStringLiteral("old.plist"),
+          QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array>"
+                         "<dict><key>enabled</key><false/><key>className</key><string>WatermarkWrapper</string>"
+                         "<key>path</key><string>%1</string></dict>"
+                         "<dict><key>enabled</key><true/><key>className</key><string>PhotoFrame</string>"
+                         "<key>path</key><string>%2</string></dict></array></plist>\n")
+              .arg(path(QStringLiteral("mark.wrk")), path(QStringLiteral("frame.frm")))
+              .toUtf8());
+    const QJsonObject old = show(QStringLiteral("old.plist"));
+    EXPECT_EQ(old, (QJsonObject{{"kind", "Preset"},
+                                {"format", QJsonValue::Null},
+                                {"actions", QJsonArray{asAction(shownMark, false), asAction(shownFrame, true)}}}));
+}
+
+// The older watermark layout: version 10 stores the base blocks with doubles
+// and the font and colour as archives.
+TEST_F(DefinitionCli, ShowsAnOlderWatermarkFile)
+{
+    auto base = [](bool enable, double opacity, int32_t position, int32_t unit, double x, double y) {
+        qrv::StorageWriter w;
+        w.appendBool(enable);
+        w.appendDouble(opacity);
+        w.appendInt(position);
+        w.appendInt(unit);
+        w.appendDouble(x);
+        w.appendDouble(y);
+        return w.data();
+    };
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSizeF(20);
+    font.setBold(true);
+    qrv::FrameShadow shadow;
+    shadow.angle = 45;
+    shadow.radius = 2;
+    shadow.opacity = 50;
+    shadow.color = QColor(0, 0, 255, 255);
+    qrv::StorageWriter text;
+    text.appendDataWithLength(base(true, 62.5, 5, 1, 3.5, 4));
+    text.appendDataWithLength(QStringLiteral("\u00a9 <Date>").toUtf8());
+    text.appendDataWithLength(qrv::archiveFont(font));
+    text.appendDataWithLength(qrv::archiveColor(QColor(0x11, 0x22, 0x33, 0x80)));
+    text.appendDataWithLength(qrv::frameShadowBlock(shadow));
+
+    QImage picture(4, 3, QImage::Format_ARGB32);
+    picture.fill(Qt::green);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    }
+    qrv::StorageWriter image;
+    image.appendDataWithLength(base(false, 40, 1, 0, 6, 7));
+    image.appendDouble(33.5);
+    image.appendDataWithLength(png);
+
+    qrv::StorageWriter body;
+    body.appendShort(10);
+    body.appendDataWithLength("Old Mark");
+    body.appendDataWithLength(text.data());
+    body.appendDataWithLength(image.data());
+    QByteArray file = QByteArray("QRVWaterMark") + body.data();
+    file.append(qrv::md5Hash(file));
+    write(QStringLiteral("old.wrk"), file);
+
+    const QJsonObject expected{
+        {"kind", "WatermarkWrapper"},
+        {"format", 10},
+        {"name", "Old Mark"},
+        {"textMark", QJsonObject{{"enable", true},
+                                 {"position", 5},
+                                 {"unit", 1},
+                                 {"opacity", 62.5},
+                                 {"xoffset", 3.5},
+                                 {"yoffset", 4},
+                                 {"text", "\u00a9 <Date>"},
+                                 {"font", QJsonObject{{"family", "DejaVu Sans"}, {"size", 20},
+                                                      {"bold", true}, {"italic", false}}},
+                                 {"color", "#11223380"},
+                                 {"shadow", QJsonObject{{"angle", 45}, {"radius", 2}, {"opacity", 50},
+                                                        {"size", 6}, {"color", "#0000FFFF"}}}}},
+        {"imageMark", QJsonObject{{"enable", false},
+                                  {"position", 1},
+                                  {"unit", 0},
+                                  {"opacity", 40},
+                                  {"xoffset", 6},
+                                  {"yoffset", 7},
+                                  {"scale", 33.5},
+                                  {"image", QJsonObject{{"width", 4}, {"height", 3}}}}}};
+    QByteArray shown;
+    EXPECT_EQ(show(QStringLiteral("old.wrk"), &shown), expected) << shown.toStdString();
+}
+
 TEST_F(DefinitionCli, MissingFieldsKeepTheDefaultsAndAFreshUuid)
 {
     write(QStringLiteral("min.json"), "{\"subFrames\": [{}]}");
@@ -145,6 +376,7 @@ TEST_F(DefinitionCli, UnusableJsonIsReportedAndWritesNothing)
         const char* name;
         const char* json;
         const char* message;
+        const char* output = "bad.frm";
     };
     const Case cases[] = {
         {"notJson", "{\"name\": ", "not valid JSON"},
@@ -158,11 +390,33 @@ TEST_F(DefinitionCli, UnusableJsonIsReportedAndWritesNothing)
         {"misspelt", "{\"nmae\": \"Gallery\"}", "nmae: unknown field"},
         {"badDate", "{\"creation\": \"yesterday\"}", "creation"},
         {"layerNotObject", "{\"subFrames\": [3]}", "subFrames[0]"},
+        // Watermarks (the kind may follow from the output's extension).
+        {"imageAsSize", R"({"kind": "WatermarkWrapper", "imageMark": {"image": {"width": 3, "height": 3}}})",
+         "imageMark.image: give an image file path", "bad.wrk"},
+        {"fontSizeZero", R"({"textMark": {"font": {"size": 0}}})", "textMark.font.size", "bad.wrk"},
+        {"emptyFamily", R"({"textMark": {"font": {"family": ""}}})", "textMark.font.family", "bad.wrk"},
+        {"textColour", R"({"textMark": {"color": "red"}})", "textMark.color", "bad.wrk"},
+        {"misspeltMarkField", R"({"imageMark": {"scael": 50}})", "imageMark.scael: unknown field", "bad.wrk"},
+        // Presets: errors name the action by its index.
+        {"unknownClass", R"({"kind": "Preset", "actions": [{"className": "PhotoFrame"}, {"className": "Sepia"}]})",
+         "actions[1].className: unknown class \"Sepia\"", "bad.acp"},
+        {"noClass", R"({"kind": "Preset", "actions": [{"enabled": true}]})", "actions[0].className", "bad.acp"},
+        {"kindDisagrees", R"({"actions": [{"className": "PhotoFrame", "kind": "WatermarkWrapper"}]})",
+         "actions[0].kind", "bad.acp"},
+        {"enabledNotBool", R"({"actions": [{"className": "PhotoFrame", "enabled": "yes"}]})", "actions[0].enabled",
+         "bad.acp"},
+        {"noActions", R"({"kind": "Preset", "actions": []})", "at least one action", "bad.acp"},
+        {"actionNotObject", R"({"actions": [{"className": "PhotoFrame"}, 3]})", "actions[1]: expected an object",
+         "bad.acp"},
+        {"fieldInWatermarkAction", R"({"actions": [{"className": "WatermarkWrapper", "textMark": {"opacty": 5}}]})",
+         "actions[0].textMark.opacty: unknown field", "bad.acp"},
+        {"fieldInFrameAction", R"({"actions": [{"className": "PhotoFrame", "subFrames": [{"top": {"margin": "x"}}]}]})",
+         "actions[0].subFrames[0].top.margin", "bad.acp"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         write(QStringLiteral("bad.json"), c.json);
-        const QString out = path(QStringLiteral("bad.frm"));
+        const QString out = path(QString::fromLatin1(c.output));
         QByteArray log;
         const int code = run({QStringLiteral("create"), path(QStringLiteral("bad.json")), QStringLiteral("-o"), out}, &log);
         EXPECT_EQ(code, 1) << log.toStdString();
@@ -175,10 +429,15 @@ TEST_F(DefinitionCli, BadArgumentsAndUnreadableFiles)
 {
     write(QStringLiteral("ok.json"), "{}");
     write(QStringLiteral("damaged.frm"), "QRVFrameSet but not really a frame set file");
+    write(QStringLiteral("damaged.wrk"), "QRVWaterMark20 but not really a watermark file");
+    write(QStringLiteral("damaged.acp"), "~acp!!! but not really a preset file, long enough to check");
+    write(QStringLiteral("mark.json"), "{\"kind\": \"WatermarkWrapper\"}");
+    write(QStringLiteral("preset.json"), "{\"kind\": \"Preset\", \"actions\": [{\"className\": \"PhotoFrame\"}]}");
     struct Case {
         const char* name;
         QStringList args;
         int code;
+        QString notWritten = QString();
     };
     const Case cases[] = {
         {"noAction", {}, 2},
@@ -190,6 +449,19 @@ TEST_F(DefinitionCli, BadArgumentsAndUnreadableFiles)
         {"showMissing", {QStringLiteral("show"), path(QStringLiteral("missing.frm"))}, 1},
         {"showDamaged", {QStringLiteral("show"), path(QStringLiteral("damaged.frm"))}, 1},
         {"showNotADefinition", {QStringLiteral("show"), path(QStringLiteral("ok.json"))}, 1},
+        {"showDamagedWatermark", {QStringLiteral("show"), path(QStringLiteral("damaged.wrk"))}, 1},
+        {"showDamagedPreset", {QStringLiteral("show"), path(QStringLiteral("damaged.acp"))}, 1},
+        // The output's extension must be that of the kind the JSON names.
+        {"watermarkAsFrame",
+         {QStringLiteral("create"), path(QStringLiteral("mark.json")), QStringLiteral("-o"), path(QStringLiteral("m.frm"))},
+         2, path(QStringLiteral("m.frm"))},
+        {"presetAsWatermark",
+         {QStringLiteral("create"), path(QStringLiteral("preset.json")), QStringLiteral("-o"),
+          path(QStringLiteral("p.wrk"))},
+         2, path(QStringLiteral("p.wrk"))},
+        {"frameWithoutExtension",
+         {QStringLiteral("create"), path(QStringLiteral("ok.json")), QStringLiteral("-o"), path(QStringLiteral("f"))},
+         1, path(QStringLiteral("f"))},
         {"createIntoMissingFolder",
          {QStringLiteral("create"), path(QStringLiteral("ok.json")), QStringLiteral("-o"),
           path(QStringLiteral("no/such/folder/x.frm"))},
@@ -200,6 +472,9 @@ TEST_F(DefinitionCli, BadArgumentsAndUnreadableFiles)
         QByteArray log;
         EXPECT_EQ(run(c.args, &log), c.code) << log.toStdString();
         EXPECT_TRUE(log.contains("qrv-convert") || log.contains("Error to")) << log.toStdString();
+        if (!c.notWritten.isEmpty()) {
+            EXPECT_FALSE(QFileInfo::exists(c.notWritten));
+        }
     }
 }
 
