@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -77,4 +78,41 @@ TEST(PresetCli, DefaultPresetCaptionsCarryEachPhotosOwnData)
         const QString dateText = QLocale::system().toString(date, QLocale::ShortFormat);
         EXPECT_TRUE(text.contains(iso + QLatin1Char(' ') + dateText)) << text.toStdString();
     }
+}
+
+TEST(PresetCli, SavedPresetKeepsTheCommandLinesOrderAndDrawsTheSame)
+{
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("c.conf"));
+    QImage src(320, 240, QImage::Format_RGB32);
+    src.fill(QColor(40, 90, 160));
+    const QString photo = dir.filePath(QStringLiteral("blue.png"));
+    ASSERT_TRUE(src.save(photo));
+    auto run = [&](QStringList args) {
+        args.prepend(QStringLiteral("convert"));
+        args << QStringLiteral("--config") << config << QStringLiteral("--yes") << QStringLiteral("--on-duplicate")
+             << QStringLiteral("replace") << QStringLiteral("-f") << QStringLiteral("png");
+        QByteArray log;
+        const int code = qrvtest::runProgram(QStringLiteral(QRV_CONVERT_BIN), args, &log);
+        EXPECT_EQ(code, 0) << log.toStdString();
+        return code;
+    };
+    const QString preset = dir.filePath(QStringLiteral("mine.acp"));
+    // Bundled definitions by name, in this order: a watermark, then a frame.
+    ASSERT_EQ(run({QStringLiteral("--watermark"), QStringLiteral("Shot On"), QStringLiteral("--frame"), QStringLiteral("Gallery Mat"),
+                   QStringLiteral("--save-preset"), preset, QStringLiteral("-o"), dir.filePath(QStringLiteral("direct")), photo}),
+              0);
+    QByteArray json;
+    ASSERT_EQ(qrvtest::runProgram(QStringLiteral(QRV_CONVERT_BIN), {QStringLiteral("definition"), QStringLiteral("show"), preset}, &json), 0);
+    const QJsonArray actions = QJsonDocument::fromJson(json).object().value(QStringLiteral("actions")).toArray();
+    ASSERT_EQ(actions.size(), 2) << json.toStdString();
+    EXPECT_EQ(actions[0].toObject().value(QStringLiteral("className")).toString(), QStringLiteral("WatermarkWrapper"));
+    EXPECT_EQ(actions[1].toObject().value(QStringLiteral("className")).toString(), QStringLiteral("PhotoFrame"));
+
+    ASSERT_EQ(run({QStringLiteral("--preset"), preset, QStringLiteral("-o"), dir.filePath(QStringLiteral("preset")), photo}), 0);
+    const QImage direct(dir.filePath(QStringLiteral("direct/blue.png")));
+    const QImage viaPreset(dir.filePath(QStringLiteral("preset/blue.png")));
+    ASSERT_FALSE(direct.isNull());
+    EXPECT_GT(direct.width(), 320) << "the mat grows the canvas";
+    EXPECT_EQ(direct, viaPreset);
 }
