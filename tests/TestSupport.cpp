@@ -3,7 +3,9 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 
 namespace qrvtest {
 
@@ -49,6 +51,18 @@ QJsonObject exiftool(const QString& path, const QStringList& extraArgs)
     if (!doc.isArray() || doc.array().isEmpty())
         return {};
     return doc.array().first().toObject();
+}
+
+PrivateHome::PrivateHome() : m_oldHome(qgetenv("HOME"))
+{
+    qputenv("HOME", QFile::encodeName(m_home.path()));
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+PrivateHome::~PrivateHome()
+{
+    QStandardPaths::setTestModeEnabled(false);
+    qputenv("HOME", m_oldHome);
 }
 
 } // namespace qrvtest

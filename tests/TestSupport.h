@@ -29,6 +29,22 @@ QJsonObject exiftool(const QString& path, const QStringList& extraArgs = {});
 int runProgram(const QString& program, const QStringList& args, QByteArray* out = nullptr,
                int timeoutMs = 120000);
 
+// Gives a test a home folder of its own, with Qt's test-mode locations under
+// it, so the program's data folders are private to the test even when tests
+// run in parallel processes. Restores everything when it goes.
+class PrivateHome {
+public:
+    PrivateHome();
+    ~PrivateHome();
+    PrivateHome(const PrivateHome&) = delete;
+    PrivateHome& operator=(const PrivateHome&) = delete;
+    QString path() const { return m_home.path(); }
+
+private:
+    QTemporaryDir m_home;
+    QByteArray m_oldHome;
+};
+
 } // namespace qrvtest
 
 #define QRV_REQUIRE_CORPUS()                                                             \

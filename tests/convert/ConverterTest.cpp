@@ -378,8 +378,7 @@ TEST_F(Job, TheJobWalksACopyOfTheFileList)
 
 TEST(DefinitionFolders, CreatedOnDemandAndReadInNameOrder)
 {
-    QStandardPaths::setTestModeEnabled(true);
-    QDir(Converter::MyAppSupportDirectory()).removeRecursively();
+    const qrvtest::PrivateHome home;
     const QString watermarks = Converter::WatermarksDirectory();
     const QString frames = Converter::FramesDirectory();
     ASSERT_TRUE(QFileInfo(watermarks).isDir());
@@ -402,6 +401,4 @@ TEST(DefinitionFolders, CreatedOnDemandAndReadInNameOrder)
     Converter::removeDefinitionReader(w);
     Converter::removeDefinitionReader(f);
     EXPECT_EQ(read, (QStringList{QStringLiteral("a.wrk"), QStringLiteral("b.wrk"), QStringLiteral("border.frm")}));
-    QDir(Converter::MyAppSupportDirectory()).removeRecursively();
-    QStandardPaths::setTestModeEnabled(false);
 }

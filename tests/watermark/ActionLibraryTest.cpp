@@ -24,10 +24,6 @@ class FrameLibrary : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(home.isValid());
-        m_oldHome = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(home.path()));
-        QStandardPaths::setTestModeEnabled(true);
         AlertController::setController(alerts);
         availablePhotoFrames().clear();
         framesDir = Converter::FramesDirectory();
@@ -37,9 +33,6 @@ protected:
     void TearDown() override
     {
         availablePhotoFrames().clear();
-        QDir(Converter::MyAppSupportDirectory()).removeRecursively();
-        QStandardPaths::setTestModeEnabled(false);
-        qputenv("HOME", m_oldHome);
         AlertController::setController(nullptr);
     }
     static std::shared_ptr<PhotoFrame> frameNamed(const QString& name)
@@ -51,12 +44,9 @@ protected:
     }
     QStringList files() const { return QDir(framesDir).entryList(QDir::Files, QDir::Name); }
 
-    QTemporaryDir home;
+    qrvtest::PrivateHome home;
     QString framesDir;
     std::shared_ptr<qrvtest::ScriptedAlertController> alerts = std::make_shared<qrvtest::ScriptedAlertController>();
-
-private:
-    QByteArray m_oldHome;
 };
 
 TEST_F(FrameLibrary, UnnamedFramesAreSavedAsNumberedNewFrames)

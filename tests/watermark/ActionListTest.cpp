@@ -40,10 +40,6 @@ class ActionList : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(home.isValid());
-        m_oldHome = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(home.path()));
-        QStandardPaths::setTestModeEnabled(true);
         AlertController::setController(alerts);
         availableWatermarks().clear();
         watermarksDir = Converter::WatermarksDirectory();
@@ -54,9 +50,6 @@ protected:
     void TearDown() override
     {
         availableWatermarks().clear();
-        QDir(Converter::MyAppSupportDirectory()).removeRecursively();
-        QStandardPaths::setTestModeEnabled(false);
-        qputenv("HOME", m_oldHome);
         AlertController::setController(nullptr);
     }
 
@@ -86,15 +79,12 @@ protected:
     // A list holding one sentinel action, to see whether a load replaced it.
     static QList<ActionPtr> sentinelList() { return {watermark(QStringLiteral("sentinel"))}; }
 
-    QTemporaryDir home;
+    qrvtest::PrivateHome home;
     QString watermarksDir;
     QString framesDir;
     std::shared_ptr<qrvtest::ScriptedAlertController> alerts = std::make_shared<qrvtest::ScriptedAlertController>();
     std::shared_ptr<MemoryPreferencesStore> store = std::make_shared<MemoryPreferencesStore>();
     Settings settings{store};
-
-private:
-    QByteArray m_oldHome;
 };
 
 // "enabled|className|name" for each action, to compare lists in one line.

@@ -53,8 +53,7 @@ TEST(DefaultDefinitions, BundledListReadsAndInstalls)
     EXPECT_GE(presets, 2);
 
     // A new installation puts them in the user's folders.
-    QStandardPaths::setTestModeEnabled(true);
-    QDir(Converter::MyAppSupportDirectory()).removeRecursively();
+    const qrvtest::PrivateHome home;
     Settings settings(std::make_shared<MemoryPreferencesStore>());
     ASSERT_TRUE(settings.newInstallation());
     QList<std::shared_ptr<Action>> actions;
@@ -67,6 +66,4 @@ TEST(DefaultDefinitions, BundledListReadsAndInstalls)
         EXPECT_TRUE(QFileInfo::exists(QDir(Converter::MyAppSupportDirectory()).filePath(folder.isEmpty() ? name : folder + QLatin1Char('/') + name)))
             << name.toStdString();
     }
-    QDir(Converter::MyAppSupportDirectory()).removeRecursively();
-    QStandardPaths::setTestModeEnabled(false);
 }

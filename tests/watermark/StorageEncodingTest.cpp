@@ -1,7 +1,10 @@
 // The binary encoding shared by every definition file: exact bytes of each
 // field, bounds-checked reads that stay failed, images, colours and the MD5
 // trailer.
+#include <QBuffer>
 #include <QDateTime>
+#include <QFont>
+#include <QImageReader>
 #include <QImage>
 #include <functional>
 #include <gtest/gtest.h>
@@ -218,6 +221,27 @@ TEST(StorageImage, NoImageUndecodableBytesAndOversizedImagesReadAsNone)
     EXPECT_EQ(r.readInt(), 5);
 }
 
+// A 115-byte animation whose size is known only once it is decoded: 6 × 262186
+// pixels, far taller than a definition file may carry (found by fuzz-frameset).
+TEST(StorageImage, ImagesOfUnannouncedSizeAreMeasuredAfterDecoding)
+{
+    const QByteArray tall = hex("8a4d4e470d0a1a0a0000000d49484452000000060004002a0806000000ad044e43000000097048597300"
+                                "000ec400000ec401952b0e1b0000002549444154089963646764f8afc1c0c0808e59186c181818187831"
+                                "309284140a469350876300ef7603e35b21a0cf0000000049454e4400000038");
+    QByteArray copy = tall;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QImage decoded = reader.read();
+    ASSERT_FALSE(decoded.isNull()) << "the MNG decoder of Qt's image-format plugins is missing";
+    ASSERT_GT(decoded.height(), kMaxDefinitionImageSide);
+    StorageWriter w;
+    w.appendDataWithLength(tall);
+    StorageReader r(w.data());
+    EXPECT_EQ(r.readImage(), std::nullopt);
+    EXPECT_TRUE(r.ok());
+}
+
 TEST(StorageColor, RoundTripsEveryChannel)
 {
     const QColor colors[] = {QColor(10, 20, 30, 40), QColor(255, 255, 255, 255), QColor(0, 0, 0, 0),
@@ -236,6 +260,24 @@ TEST(StorageColor, RoundTripsEveryChannel)
     EXPECT_EQ(r.readColor(), std::nullopt);
     EXPECT_EQ(r.readColor(), std::nullopt) << "a block that is not a colour archive";
     EXPECT_TRUE(r.ok());
+}
+
+TEST(StorageArchives, FontFamilyReadsBackAsWritten)
+{
+    // Quotes and commas are part of the stored name, not a list of families
+    // (found by fuzz-storage: each round trip lost a pair of quotes).
+    for (const char* family : {"DejaVu Sans", "'Quoted'", "Family, With Comma", ""}) {
+        QFont font;
+        font.setFamily(QString::fromUtf8(family));
+        font.setPointSizeF(13.5);
+        font.setBold(true);
+        const std::optional<QFont> back = unarchiveFont(archiveFont(font));
+        ASSERT_TRUE(back.has_value()) << family;
+        EXPECT_EQ(back->family(), QString::fromUtf8(family));
+        EXPECT_EQ(back->pointSizeF(), 13.5);
+        EXPECT_TRUE(back->bold());
+        EXPECT_FALSE(back->italic());
+    }
 }
 
 TEST(StorageDigest, TrailerCoversEveryByteBeforeIt)
