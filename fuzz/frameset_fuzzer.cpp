@@ -27,9 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QByteArray fixed = input.left(std::max<qsizetype>(0, input.size() - 16));
     fixed.append(qrv::md5Hash(fixed));
     qrv::PhotoFrame frame;
-    const QList<qrv::SingleFrame> before = frame.subFrames;
+    qrv::SingleFrame marker;
+    marker.left.margin = -12345.0f;
+    frame.subFrames = {marker};
     if (!frame.fromData(fixed)) {
-        if (frame.subFrames.size() != before.size())
+        if (frame.subFrames.size() != 1 || frame.subFrames.at(0).left.margin != -12345.0f)
             qrvfuzz::broken("a failed read changed the layers");
         return 0;
     }

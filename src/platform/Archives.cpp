@@ -144,7 +144,10 @@ std::optional<QFont> unarchiveFont(const QByteArray& data)
     const quint32 traits = r.u32();
     if (!r.ok() || !r.atEnd())
         return std::nullopt;
-    QFont font(family);
+    // The family as stored: the QFont(QString) constructor would read quotes
+    // and commas in it as a list of families and change it.
+    QFont font;
+    font.setFamily(family);
     if (size > 0 && size < 10000)
         font.setPointSizeF(size);
     font.setItalic(traits & 1u);
