@@ -19,7 +19,7 @@ echo
 echo "Converting the bundled sample photos with the default settings"
 echo "(upright, fit into 1024x768, JPEG quality 75, metadata kept) into $OUT"
 echo
-"$BUILD/qrv-convert" convert --config "$CONFIG" -o "$OUT" resources/samples/*.jpg
+"$BUILD/qrv-convert" convert --config "$CONFIG" --yes --on-duplicate replace -o "$OUT" resources/samples/*.jpg
 echo
 echo "Convert your own photos the same way, for example:"
 echo "  $BUILD/qrv-convert convert --size 1600x1200 -q 85 -o ~/Pictures/Converted ~/Pictures/*.jpg"
