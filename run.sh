@@ -21,7 +21,13 @@ echo "(upright, fit into 1024x768, JPEG quality 75, metadata kept) into $OUT"
 echo
 "$BUILD/qrv-convert" convert --config "$CONFIG" --yes --on-duplicate replace -o "$OUT" resources/samples/*.jpg
 echo
+echo "And with the bundled \"Gallery Print\" preset (a mat and a caption from each photo's EXIF) into $OUT/gallery"
+echo
+"$BUILD/qrv-convert" convert --config "$CONFIG" --yes --on-duplicate replace --preset "Gallery Print" \
+  -o "$OUT/gallery" resources/samples/*.jpg
+echo
 echo "Convert your own photos the same way, for example:"
 echo "  $BUILD/qrv-convert convert --size 1600x1200 -q 85 -o ~/Pictures/Converted ~/Pictures/*.jpg"
 echo "  $BUILD/qrv-convert convert -f tiff --tiff-bits 16 --tiff-compression lzw -o out photo.jpg"
+echo "  $BUILD/qrv-convert convert --frame \"White Border\" --watermark \"Shot Info\" -o out *.jpg"
 echo "  $BUILD/qrv-convert convert --help"
