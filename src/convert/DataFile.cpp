@@ -1,9 +1,9 @@
 #include "convert/DataFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include "convert/AlertController.h"
+#include "platform/AtomicFile.h"
 
 namespace qrv {
 
@@ -26,19 +26,9 @@ std::optional<QByteArray> dataFromFile(const QString& path)
 
 bool writeToFile(const QByteArray& data, const QString& path)
 {
-    QSaveFile file(path);
     QString error;
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-    } else if (file.write(data) != data.size()) {
-        error = file.errorString();
-        file.cancelWriting();
-        file.commit();
-    } else if (!file.commit()) {
-        error = file.errorString();
-    } else {
+    if (writeFileAtomically(path, data, &error))
         return true;
-    }
     // A failure is a failure even when the system gave no description.
     if (error.isEmpty())
         error = QStringLiteral("The file could not be written.");

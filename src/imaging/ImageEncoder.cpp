@@ -2,7 +2,6 @@
 
 #include <QBuffer>
 #include <QImageWriter>
-#include <QSaveFile>
 
 #include "imaging/GifCodec.h"
 #include "imaging/ImageInfo.h"
@@ -85,19 +84,6 @@ bool addMetadata(QByteArray* encoded, const QString& type, const MetadataToWrite
                                   : type == QLatin1String(kUTTypeTIFF) ? MetadataTarget::Tiff
                                                                        : MetadataTarget::Png;
     return embedMetadata(encoded, target, metadata.packet, metadata.iccProfile, edits);
-}
-
-bool writeFileAtomically(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        file.commit();
-        return false;
-    }
-    return file.commit();
 }
 
 } // namespace qrv

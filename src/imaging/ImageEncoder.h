@@ -38,9 +38,5 @@ struct MetadataToWrite {
 // false is returned (the image itself is still good).
 bool addMetadata(QByteArray* encoded, const QString& type, const MetadataToWrite& metadata);
 
-// Writes `bytes` to `path` through a temporary file in the same folder and a
-// rename, so a reader never sees half a file and a failed write leaves any
-// existing file untouched.
-bool writeFileAtomically(const QString& path, const QByteArray& bytes);
 
 } // namespace qrv

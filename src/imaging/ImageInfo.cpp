@@ -7,6 +7,7 @@
 #include "imaging/Drawing.h"
 #include "imaging/ImageEncoder.h"
 #include "imaging/Metadata.h"
+#include "platform/AtomicFile.h"
 
 namespace qrv {
 

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -12,6 +11,7 @@
 #include "convert/StringHelpers.h"
 #include "frames/PhotoFrame.h"
 #include "platform/AppPaths.h"
+#include "platform/AtomicFile.h"
 #include "platform/PreferencesStore.h"
 #include "platform/PropertyList.h"
 #include "watermark/StorageEncoding.h"
@@ -169,14 +169,7 @@ bool savePresentsTo(const QList<std::shared_ptr<Action>>& actions, const QString
     QByteArray file = presetMagic() + w.data();
     file.append(md5Hash(file));
 
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    if (out.write(file) != file.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+    return writeFileAtomically(path, file);
 }
 
 bool loadPresents(const QString& path, QList<std::shared_ptr<Action>>& actions)
