@@ -1,23 +1,6 @@
 #include "convert/FileConversion.h"
 
-#include "convert/Settings.h"
-
 namespace qrv {
-
-ConversionParameters ConversionParameters::fromSettings(const Settings& settings)
-{
-    ConversionParameters p;
-    p.resizeMethod = settings.resizeMethod();
-    p.width = settings.width();
-    p.height = settings.height();
-    p.keepAspect = settings.keepAspect();
-    p.skipSmaller = settings.skipSmallerImages();
-    p.percentWidth = settings.percentWidth();
-    p.percentHeight = settings.percentHeight();
-    p.fixOrientation = settings.fixOrientation();
-    p.quality = settings.jpegQuality();
-    return p;
-}
 
 ConversionOutcome convertImageFile(ImageWrapper& wrapper, const ConversionParameters& params, const QString& source,
                                    const QString& output)

@@ -9,8 +9,6 @@
 
 namespace qrv {
 
-class Settings;
-
 struct ConversionParameters {
     int resizeMethod = 0; // 0 box, anything else percent
     int width = 1024;
@@ -21,9 +19,6 @@ struct ConversionParameters {
     float percentHeight = 100.0f;
     bool fixOrientation = true;
     double quality = 0.75;
-
-    // Everything from the settings, as the job reads them.
-    static ConversionParameters fromSettings(const Settings& settings);
 };
 
 enum class ConversionOutcome { Converted, LoadFailed, SaveFailed };
