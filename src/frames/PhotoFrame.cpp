@@ -183,7 +183,9 @@ void PhotoFrame::drawSingleFrame(const SingleFrame& S, QPainter& context, const 
         QPen pen(*S.left.strokeColor, double(s), Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
         pen.setMiterLimit(10.0);
         if (shadow) {
-            drawShadow(context, *shadow, [&](QPainter& p) {
+            const double reach = std::abs(double(s)) * 10.0 + 1.0; // the stroke and its miter corners
+            const QRectF bounds = outline.boundingRect().adjusted(-reach, -reach, reach, reach);
+            drawShadow(context, *shadow, bounds, [&](QPainter& p) {
                 p.setPen(pen);
                 p.setBrush(Qt::NoBrush);
                 p.drawPath(outline);

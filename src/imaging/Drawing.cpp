@@ -137,19 +137,28 @@ void blurAlpha(QImage& alpha, double sigma)
     }
 }
 
-void drawShadow(QPainter& painter, const ShadowDescription& shadow, const std::function<void(QPainter&)>& shape)
+void drawShadow(QPainter& painter, const ShadowDescription& shadow, const QRectF& bounds,
+                const std::function<void(QPainter&)>& shape)
 {
     QPaintDevice* device = painter.device();
     if (!device || shadow.color.alpha() == 0)
         return;
     const QTransform transform = painter.transform();
-    // The blur reaches about three standard deviations; the layer covers the
-    // canvas grown by that much so shadows of edges fade in properly.
+    // The offset moves the shadow, in device pixels (y grows downward there).
+    const QPointF deviceOffset = transform.map(shadow.offset) - transform.map(QPointF(0, 0));
+    // The blur reaches about three standard deviations: the layer covers the
+    // shadow's area grown by that much (so edges fade in properly), and no
+    // more of the canvas than that.
     const int pad = int(std::ceil(shadow.blurRadius / 2.0 * 3.0)) + 1;
-    const int w = device->width() + 2 * pad;
-    const int h = device->height() + 2 * pad;
-    if (!withinPixelLimit(w, h))
+    const QRectF reach = QRectF(0, 0, device->width(), device->height()).adjusted(-pad, -pad, pad, pad);
+    QRectF area = reach;
+    if (bounds.isValid() && !bounds.isEmpty())
+        area = transform.mapRect(bounds).translated(deviceOffset).adjusted(-pad, -pad, pad, pad).intersected(reach);
+    const QRect region = area.toAlignedRect();
+    if (region.isEmpty() || !withinPixelLimit(region.width(), region.height()))
         return;
+    const int w = region.width();
+    const int h = region.height();
     QImage coverage(w, h, QImage::Format_ARGB32_Premultiplied);
     if (coverage.isNull())
         return;
@@ -157,9 +166,8 @@ void drawShadow(QPainter& painter, const ShadowDescription& shadow, const std::f
     {
         QPainter layer(&coverage);
         layer.setRenderHints(painter.renderHints());
-        // The offset moves the layer, in device pixels (y grows downward there).
-        const QPointF deviceOffset = transform.map(shadow.offset) - transform.map(QPointF(0, 0));
-        layer.setTransform(transform * QTransform::fromTranslate(pad + deviceOffset.x(), pad + deviceOffset.y()));
+        layer.setTransform(transform * QTransform::fromTranslate(deviceOffset.x() - region.x(),
+                                                                 deviceOffset.y() - region.y()));
         shape(layer);
     }
     QImage alpha = coverage.convertToFormat(QImage::Format_Alpha8);
@@ -181,7 +189,7 @@ void drawShadow(QPainter& painter, const ShadowDescription& shadow, const std::f
     }
     painter.save();
     painter.resetTransform();
-    painter.drawImage(QPoint(-pad, -pad), tinted);
+    painter.drawImage(region.topLeft(), tinted);
     painter.restore();
 }
 

@@ -45,9 +45,12 @@ struct ShadowDescription {
 // Paints the shadow that `shape` would cast: `shape` draws into a transparent
 // layer with the painter's transform, the layer's coverage is blurred
 // (standard deviation blurRadius / 2), tinted with the shadow colour (its
-// alpha included) and composited at the offset (canvas coordinates). The
-// caller then draws the shape itself on top.
-void drawShadow(QPainter& painter, const ShadowDescription& shadow, const std::function<void(QPainter&)>& shape);
+// alpha included) and composited at the offset (canvas coordinates). `bounds`
+// (canvas coordinates, before the offset) limits the work to the area the
+// shape covers; an empty rectangle means the whole canvas. The caller then
+// draws the shape itself on top.
+void drawShadow(QPainter& painter, const ShadowDescription& shadow, const QRectF& bounds,
+                const std::function<void(QPainter&)>& shape);
 
 // Gaussian blur of an 8-bit coverage image, in place.
 void blurAlpha(QImage& alpha8, double sigma);

@@ -138,8 +138,12 @@ void TextWatermark::drawInContext(QPainter& context, const QRectF& canvasRect, c
         p.drawText(QPointF(0, 0), drawn);
         p.restore();
     };
-    if (const std::optional<ShadowDescription> s = shadow.NSShadow())
-        drawShadow(context, *s, [&](QPainter& p) { paintText(p, colour); });
+    if (const std::optional<ShadowDescription> s = shadow.NSShadow()) {
+        // Glyphs may overhang their layout box by a fraction of the font size.
+        const double overhang = metrics.height();
+        drawShadow(context, *s, r.adjusted(-overhang, -overhang, overhang, overhang),
+                   [&](QPainter& p) { paintText(p, colour); });
+    }
     paintText(context, colour);
     context.restore();
 }
