@@ -3,7 +3,7 @@
 namespace qrv {
 
 ConversionOutcome convertImageFile(ImageWrapper& wrapper, const ConversionParameters& params, const QString& source,
-                                   const QString& output)
+                                   const QString& output, QString* reason)
 {
     const bool percent = params.resizeMethod != 0;
     const float pw = params.percentWidth / 100.0f;
@@ -13,13 +13,21 @@ ConversionOutcome convertImageFile(ImageWrapper& wrapper, const ConversionParame
                                          : decodeRequestForBox(params.width, params.height, params.keepAspect,
                                                                params.skipSmaller));
     wrapper.setSaveOnce(true);
-    if (!wrapper.load(source, params.fixOrientation))
+    if (!wrapper.load(source, params.fixOrientation)) {
+        if (reason)
+            *reason = wrapper.errorString();
         return ConversionOutcome::LoadFailed;
+    }
     if (percent)
         wrapper.resizeToPercentOfWidth(pw, ph);
     else
         wrapper.resizeToWidth(params.width, params.height, params.keepAspect, params.skipSmaller);
-    return wrapper.save(output, true, params.quality) ? ConversionOutcome::Converted : ConversionOutcome::SaveFailed;
+    if (!wrapper.save(output, true, params.quality)) {
+        if (reason)
+            *reason = wrapper.errorString();
+        return ConversionOutcome::SaveFailed;
+    }
+    return ConversionOutcome::Converted;
 }
 
 } // namespace qrv

@@ -23,8 +23,9 @@ struct ConversionParameters {
 
 enum class ConversionOutcome { Converted, LoadFailed, SaveFailed };
 
-// Converts `source` into `output` (whose extension picks the format).
+// Converts `source` into `output` (whose extension picks the format). On a
+// failure `reason` (when given) receives the wrapper's words for it.
 ConversionOutcome convertImageFile(ImageWrapper& wrapper, const ConversionParameters& params, const QString& source,
-                                   const QString& output);
+                                   const QString& output, QString* reason = nullptr);
 
 } // namespace qrv

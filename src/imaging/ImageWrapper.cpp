@@ -28,6 +28,7 @@ bool ImageWrapper::load(const QString& path, bool fixupOrientation)
         }
     }
     m_filename = path;
+    m_error = m_imgInfo ? QString() : QStringLiteral("cannot decode");
     return m_imgInfo != nullptr;
 }
 
@@ -63,8 +64,10 @@ void ImageWrapper::resizeToPercentOfWidth(float pw, float ph)
 
 bool ImageWrapper::save(const QString& path, bool withExif, double jpegCompression)
 {
-    if (!m_imgInfo)
+    if (!m_imgInfo) {
+        m_error = QStringLiteral("nothing loaded");
         return false;
+    }
     const QString type = GetImageTypeFromPath(path);
     if (type == QLatin1String(kUTTypeTIFF))
         m_imgInfo->tiffOptions = Settings::settings().TIFFOptions();
@@ -76,7 +79,10 @@ bool ImageWrapper::save(const QString& path, bool withExif, double jpegCompressi
     m_imgInfo->calcLayout = &ImageWrapper::CalcNewImageInfo;
     m_imgInfo->userData = this;
     m_imgInfo->releaseImageOnSave = m_saveOnce;
-    return IISaveImage2(*m_imgInfo, path, m_newWidth, m_newHeight, type, withExif, m_imgInfo->tiffOptions);
+    const bool saved =
+        IISaveImage2(*m_imgInfo, path, m_newWidth, m_newHeight, type, withExif, m_imgInfo->tiffOptions);
+    m_error = saved ? QString() : QStringLiteral("cannot write");
+    return saved;
 }
 
 void ImageWrapper::CalcNewImageInfo(int32_t* width, int32_t* height, QRectF* imageRect, void* userData)

@@ -46,6 +46,10 @@ public:
     // pixels may be used up by the save.
     void setSaveOnce(bool once) { m_saveOnce = once; }
 
+    // Why the last load or save failed, in words for the user ("cannot decode:
+    // …", "cannot write: No space left on device"); empty after a success.
+    const QString& errorString() const { return m_error; }
+
     const QString& filename() const { return m_filename; }
     int32_t newWidth() const { return m_newWidth; }
     int32_t newHeight() const { return m_newHeight; }
@@ -55,6 +59,7 @@ public:
 
 private:
     QString m_filename;
+    QString m_error;
     int32_t m_newWidth = 0;
     int32_t m_newHeight = 0;
     std::unique_ptr<ImageInfo> m_imgInfo;
