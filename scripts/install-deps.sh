@@ -5,8 +5,9 @@
 set -euo pipefail
 
 PACKAGES=(
-  # toolchain (libclang-rt-dev: clang's sanitizer and libFuzzer runtimes, for fuzz/)
-  build-essential cmake ninja-build pkg-config clang libclang-rt-dev
+  # toolchain (libclang-rt-dev: clang's sanitizer and libFuzzer runtimes, for fuzz/;
+  # clang-format: the layout check of .ci/run)
+  build-essential cmake ninja-build pkg-config clang libclang-rt-dev clang-format
   # Qt 6 and its image-format plugins (TIFF, WebP, TGA, ICNS, ...)
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl-dev
   # codecs and metadata
