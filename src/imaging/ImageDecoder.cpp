@@ -117,11 +117,11 @@ void configureImageReaders()
     });
 }
 
-std::optional<DecodedImage> decodeCameraRaw(const QString& path, const DecodeSizeRequest& request)
+std::optional<DecodedImage> decodeCameraRaw(const QString& path, const DecodeSizeRequest& request, QString* error)
 {
     QImage image;
     QSize full;
-    if (!decodeRaw(path, request, &image, &full))
+    if (!decodeRaw(path, request, &image, &full, error))
         return std::nullopt;
     return describe(std::move(image), full);
 }
@@ -148,10 +148,8 @@ std::optional<DecodedImage> decodeImageFile(const QString& path, const DecodeSiz
         return decodeJpegFile(file, request, error);
     file.close();
 
-    if (isRawExtension(suffix)) {
-        *error = QStringLiteral("cannot decode: not a camera raw file LibRaw reads");
-        return decodeCameraRaw(path, request);
-    }
+    if (isRawExtension(suffix))
+        return decodeCameraRaw(path, request, error);
     if (auto qt = decodeWithQt(path, error))
         return qt;
     if (isMagickExtension(suffix)) {

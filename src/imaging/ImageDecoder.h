@@ -31,7 +31,8 @@ using DecodeSizeRequest = std::function<QSize(QSize fullSize)>;
 std::optional<DecodedImage> decodeImageFile(const QString& path, const DecodeSizeRequest& request = {},
                                             QString* error = nullptr);
 // Decodes a file as camera raw, whatever its name says.
-std::optional<DecodedImage> decodeCameraRaw(const QString& path, const DecodeSizeRequest& request = {});
+std::optional<DecodedImage> decodeCameraRaw(const QString& path, const DecodeSizeRequest& request = {},
+                                            QString* error = nullptr);
 
 // What a file holds, from its header only (no pixels are decoded).
 struct ImageProbe {

@@ -75,6 +75,7 @@ TEST(FailureReasons, DecodingFailuresNameTheirCause)
         {"huge.png", pngClaiming(70000, 70000), QStringLiteral("over the pixel limit: 70000 \u00d7 70000")},
         {"empty-frame.jpg", jpegWithFrameSize(0, 16), QStringLiteral("cannot decode: Empty JPEG image")},
         {"words.png", QByteArray("just some words"), QStringLiteral("cannot decode: ")},
+        {"words.dng", QByteArray("a camera would not write this"), QStringLiteral("cannot decode: ")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
