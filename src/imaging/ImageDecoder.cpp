@@ -154,7 +154,7 @@ std::optional<DecodedImage> decodeImageFile(const QString& path, const DecodeSiz
         return qt;
     if (isMagickExtension(suffix)) {
         QImage image;
-        if (decodeWithMagick(path, &image))
+        if (decodeWithMagick(path, &image, error))
             return describe(std::move(image), image.size());
     }
     return std::nullopt;

@@ -76,6 +76,7 @@ TEST(FailureReasons, DecodingFailuresNameTheirCause)
         {"empty-frame.jpg", jpegWithFrameSize(0, 16), QStringLiteral("cannot decode: Empty JPEG image")},
         {"words.png", QByteArray("just some words"), QStringLiteral("cannot decode: ")},
         {"words.dng", QByteArray("a camera would not write this"), QStringLiteral("cannot decode: ")},
+        {"words.psd", QByteArray("8BPS but nothing a layered picture needs"), QStringLiteral("cannot decode: ")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
