@@ -550,6 +550,8 @@ int runConvert(const QStringList& arguments)
     alerts->setAssumeYes(p.isSet(QStringLiteral("yes")));
     if (mode == ProgressReporter::Mode::Json)
         alerts->setInteractive(false); // the output is for a program, not a person
+    if (p.value(QStringLiteral("files-from")) == QLatin1String("-"))
+        alerts->setInteractive(false); // standard input held the names: no answers can follow
     AlertController::setController(alerts);
 
     InputCollector collect(depth);

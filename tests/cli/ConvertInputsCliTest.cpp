@@ -237,3 +237,26 @@ TEST_F(ConvertInputs, NamesComeFromAListFileOrStandardInput)
                   .code,
               2);
 }
+
+TEST_F(ConvertInputs, AFullDiskIsNamedAndLeavesNothingBehind)
+{
+    // A small file system of the run's own (a private mount namespace).
+    const QString full = path(QStringLiteral("full"));
+    QDir().mkpath(full);
+    if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("true")}) != 0)
+        GTEST_SKIP() << "no private mounts here (unshare -m needs the right to mount)";
+    const QString src = image(QStringLiteral("in/big.png"), QSize(400, 300));
+    const QStringList prefix{QStringLiteral("unshare"), QStringLiteral("-m"), QStringLiteral("sh"),
+                             QStringLiteral("-c"),
+                             QStringLiteral("mount -t tmpfs -o size=16k tmpfs '%1' && \"$0\" \"$@\"; s=$?; "
+                                            "echo 'left:'; ls -A '%1'; exit $s")
+                                 .arg(full)};
+    const Result r = run({QStringLiteral("--yes"), QStringLiteral("--percent"), QStringLiteral("100"),
+                          QStringLiteral("-f"), QStringLiteral("bmp"), QStringLiteral("-o"), full, src},
+                         {}, prefix);
+    EXPECT_EQ(r.code, 1) << r.output.toStdString();
+    EXPECT_TRUE(r.output.contains("failed     " + src.toUtf8() + " (cannot write: No space left on device)\n"))
+        << r.output.toStdString();
+    // What the full file system holds after the run: nothing, no partial output, no temporary file.
+    EXPECT_TRUE(r.output.endsWith("left:\n")) << r.output.toStdString();
+}
