@@ -3,27 +3,33 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSocketNotifier>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "cli/ConvertOptions.h"
 #include "cli/ProgressReporter.h"
 #include "cli/TerminalAlertController.h"
 #include "convert/Converter.h"
 #include "convert/OutputNaming.h"
 #include "convert/Settings.h"
 #include "frames/PhotoFrame.h"
-#include "watermark/ActionList.h"
-#include "watermark/Watermark.h"
 #include "imaging/FileTypes.h"
 #include "library/ImportWalk.h"
 #include "platform/AppPaths.h"
+#include "platform/MakeFolder.h"
 #include "platform/PreferencesStore.h"
+#include "watermark/ActionList.h"
+#include "watermark/Watermark.h"
 
 using namespace qrv;
 
@@ -31,7 +37,10 @@ namespace qrvcli {
 
 namespace {
 
-void fail(const QString& message) { std::fprintf(stderr, "qrv-convert: %s\n", qPrintable(message)); }
+void fail(const QString& message)
+{
+    std::fprintf(stderr, "qrv-convert: %s\n", qPrintable(message));
+}
 
 bool parseSize(const QString& text, int* w, int* h)
 {
@@ -149,10 +158,10 @@ bool applyOptions(const QCommandLineParser& p, Settings& s)
     }
     if (p.isSet(QStringLiteral("tiff-compression"))) {
         const QString c = p.value(QStringLiteral("tiff-compression")).toLower();
-        const int code = c == QLatin1String("none") ? 1
-                         : c == QLatin1String("lzw") ? 5
+        const int code = c == QLatin1String("none")       ? 1
+                         : c == QLatin1String("lzw")      ? 5
                          : c == QLatin1String("packbits") ? 32773
-                                                           : -1;
+                                                          : -1;
         if (code < 0) {
             fail(QStringLiteral("--tiff-compression expects none, lzw or packbits"));
             return false;
@@ -162,10 +171,10 @@ bool applyOptions(const QCommandLineParser& p, Settings& s)
     }
     if (p.isSet(QStringLiteral("tiff-byte-order"))) {
         const QString o = p.value(QStringLiteral("tiff-byte-order")).toLower();
-        const int code = o == QLatin1String("little") ? 8192
-                         : o == QLatin1String("big") ? 16384
+        const int code = o == QLatin1String("little")    ? 8192
+                         : o == QLatin1String("big")     ? 16384
                          : o == QLatin1String("default") ? 0
-                                                          : -1;
+                                                         : -1;
         if (code < 0) {
             fail(QStringLiteral("--tiff-byte-order expects little, big or default"));
             return false;
@@ -177,7 +186,10 @@ bool applyOptions(const QCommandLineParser& p, Settings& s)
         s.setTIFFOptions(tiff);
     if (p.isSet(QStringLiteral("name"))) {
         const QString n = p.value(QStringLiteral("name")).toLower();
-        const int rule = n == QLatin1String("title") ? 0 : n == QLatin1String("name") ? 1 : n == QLatin1String("template") ? 2 : -1;
+        const int rule = n == QLatin1String("title")      ? 0
+                         : n == QLatin1String("name")     ? 1
+                         : n == QLatin1String("template") ? 2
+                                                          : -1;
         if (rule < 0) {
             fail(QStringLiteral("--name expects title, name or template"));
             return false;
@@ -186,8 +198,8 @@ bool applyOptions(const QCommandLineParser& p, Settings& s)
     }
     if (p.isSet(QStringLiteral("template"))) {
         const QString prefix = p.value(QStringLiteral("template"));
-        if (prefix.contains(QLatin1Char('/'))) {
-            fail(QStringLiteral("--template is a file-name prefix and cannot contain '/'"));
+        if (const QString problem = fileTemplateProblem(prefix); !problem.isEmpty()) {
+            fail(QStringLiteral("--template '%1' cannot name files: %2").arg(escapeControls(prefix), problem));
             return false;
         }
         s.setFileTemplate(prefix);
@@ -258,9 +270,9 @@ QString resolveDefinition(const QString& given, const QString& folder, const QSt
     QString name = given;
     if (QFileInfo(name).suffix().compare(extension, Qt::CaseInsensitive) != 0)
         name += QLatin1Char('.') + extension;
-    const QStringList candidates{
-        Converter::MyAppSupportDirectory() + QLatin1Char('/') + folder + QLatin1Char('/') + name,
-        AppPaths::resource(QStringLiteral("defaults/") + name)};
+    const QStringList candidates{Converter::MyAppSupportDirectory() + QLatin1Char('/') + folder + QLatin1Char('/') +
+                                     name,
+                                 AppPaths::resource(QStringLiteral("defaults/") + name)};
     for (const QString& c : candidates) {
         if (!name.contains(QLatin1Char('/')) && QFileInfo::exists(c))
             return c;
@@ -300,12 +312,107 @@ bool loadActions(const QStringList& args, Settings& settings, QList<std::shared_
             *actions += preset;
         } else if (kind == QLatin1String("last-actions")) {
             QList<std::shared_ptr<Action>> last;
-            loadActionsPreferences(last, settings);
+            static bool told = false; // the list may be loaded twice (a preset and the job)
+            if (!loadActionsPreferences(last, settings) && !told) {
+                fail(QStringLiteral("--last-actions: no action list is remembered, so none is drawn"));
+                told = true;
+            }
             *actions += last;
         }
     }
     return true;
 }
+
+// Reads the names of a --files-from list: one a line (or NUL-separated),
+// empty entries ignored; "-" is standard input. Relative names are taken
+// from the current folder, like names on the command line.
+std::optional<QStringList> readNameList(const QString& source, bool nulSeparated, QString* error)
+{
+    QFile file;
+    bool opened = false;
+    if (source == QLatin1String("-"))
+        opened = file.open(stdin, QIODevice::ReadOnly);
+    else {
+        file.setFileName(source);
+        opened = file.open(QIODevice::ReadOnly);
+    }
+    if (!opened) {
+        *error = QStringLiteral("cannot read '%1': %2").arg(escapeControls(source), file.errorString());
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        *error = QStringLiteral("cannot read '%1': %2").arg(escapeControls(source), file.errorString());
+        return std::nullopt;
+    }
+    QStringList names;
+    const char separator = nulSeparated ? '\0' : '\n';
+    for (QByteArray entry : bytes.split(separator)) {
+        // Lists written on other systems may end lines with CR LF.
+        if (!nulSeparated && entry.endsWith('\r'))
+            entry.chop(1);
+        if (!entry.isEmpty())
+            names << QFile::decodeName(entry);
+    }
+    return names;
+}
+
+struct InputProblem {
+    QString path;
+    int status;
+    QString reason;
+};
+
+// Turns the inputs into the job's files: folders (and links to folders) are
+// walked, regular files taken, anything else (FIFOs, devices, sockets) set
+// aside at once with its reason: opening a FIFO would wait for a writer for
+// ever.
+struct InputCollector {
+    explicit InputCollector(int depth)
+    {
+        walk.searchSubFolders = depth > 0;
+        walk.levelLimit = depth;
+        walk.unreadable = [this](const QString& folder, const QString& reason) {
+            problems.append({folder, FileStatusFailed, QStringLiteral("cannot read the folder: ") + reason});
+        };
+    }
+
+    // A file named directly is converted whatever its name. A listed name
+    // that is missing fails alone instead of refusing a run over millions
+    // of names (names on the command line were checked before).
+    void add(const QString& input)
+    {
+        const QString absolute = QFileInfo(input).absoluteFilePath();
+        struct stat st = {};
+        if (::stat(QFile::encodeName(absolute).constData(), &st) != 0) {
+            problems.append({absolute, FileStatusFailed,
+                             QStringLiteral("cannot read: ") + QString::fromLocal8Bit(std::strerror(errno))});
+            return;
+        }
+        if (S_ISREG(st.st_mode)) {
+            files << absolute;
+            return;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            problems.append({absolute, FileStatusSkipped, QStringLiteral("not a regular file")});
+            return;
+        }
+        // From folders only the files that look like images are taken.
+        for (const QString& f : walkImportPaths({absolute}, walk)) {
+            if (!hasImageFileName(f))
+                continue;
+            const QFileInfo info(f);
+            if (info.isFile())
+                files << f;
+            else if (info.exists() && !info.isDir())
+                problems.append({f, FileStatusSkipped, QStringLiteral("not a regular file")});
+        }
+    }
+
+    ImportWalkOptions walk;
+    QStringList files;
+    QList<InputProblem> problems;
+};
 
 } // namespace
 
@@ -318,53 +425,7 @@ int runConvert(const QStringList& arguments)
     p.addHelpOption();
     p.addPositionalArgument(QStringLiteral("INPUT"), QStringLiteral("Image files and folders to convert."),
                             QStringLiteral("INPUT..."));
-    p.addOptions({
-        {{QStringLiteral("o"), QStringLiteral("output")},
-         QStringLiteral("Output folder; '<SourceFilePath>/sub' puts each output beside its source."),
-         QStringLiteral("FOLDER")},
-        {QStringLiteral("size"), QStringLiteral("Fit into WIDTHxHEIGHT pixels."), QStringLiteral("WxH")},
-        {QStringLiteral("percent"), QStringLiteral("Scale by P percent, or PW percent by PH percent."),
-         QStringLiteral("P|PWxPH")},
-        {QStringLiteral("no-keep-aspect"), QStringLiteral("Stretch to the box instead of keeping the aspect ratio.")},
-        {QStringLiteral("keep-aspect"), QStringLiteral("Keep the aspect ratio inside the box.")},
-        {QStringLiteral("skip-smaller"), QStringLiteral("Keep images smaller than the box at their own size.")},
-        {QStringLiteral("no-skip-smaller"), QStringLiteral("Enlarge images smaller than the box.")},
-        {QStringLiteral("no-fix-orientation"), QStringLiteral("Keep the stored pixel layout and orientation tag.")},
-        {QStringLiteral("fix-orientation"), QStringLiteral("Turn photos upright from their orientation tag.")},
-        {{QStringLiteral("f"), QStringLiteral("format")}, QStringLiteral("Output format: jpeg, tiff, png, gif or bmp."),
-         QStringLiteral("FORMAT")},
-        {{QStringLiteral("q"), QStringLiteral("quality")}, QStringLiteral("JPEG quality, 1 to 100."),
-         QStringLiteral("QUALITY")},
-        {QStringLiteral("tiff-bits"), QStringLiteral("TIFF bits per sample: 8, 16 or 32 (float)."),
-         QStringLiteral("BITS")},
-        {QStringLiteral("tiff-compression"), QStringLiteral("TIFF compression: none, lzw or packbits."),
-         QStringLiteral("METHOD")},
-        {QStringLiteral("tiff-byte-order"), QStringLiteral("TIFF byte order for 16/32-bit samples: little, big or default."),
-         QStringLiteral("ORDER")},
-        {QStringLiteral("recursive"), QStringLiteral("Search folders this many levels deep (default: only the folder itself)."),
-         QStringLiteral("N")},
-        {QStringLiteral("name"), QStringLiteral("Output names: title (photo.png -> photo.jpg), name (photo.png.jpg) or template."),
-         QStringLiteral("RULE")},
-        {QStringLiteral("template"), QStringLiteral("Name prefix of the template rule: PREFIX0, PREFIX1, ..."),
-         QStringLiteral("PREFIX")},
-        {QStringLiteral("on-duplicate"), QStringLiteral("When the output exists: ask, skip, replace or keep-both."),
-         QStringLiteral("ACTION")},
-        {{QStringLiteral("y"), QStringLiteral("yes")}, QStringLiteral("Create a missing output folder without asking.")},
-        {QStringLiteral("json"), QStringLiteral("Print one JSON object per event, for scripts.")},
-        {QStringLiteral("quiet"), QStringLiteral("Print only failures.")},
-        {QStringLiteral("config"), QStringLiteral("Use this preferences file instead of the user's."),
-         QStringLiteral("FILE")},
-        {QStringLiteral("save"), QStringLiteral("Store the options given here in the preferences.")},
-        {QStringLiteral("frame"), QStringLiteral("Draw the photo frame of this .frm file (repeatable; applied in order)."),
-         QStringLiteral("FILE")},
-        {QStringLiteral("watermark"), QStringLiteral("Draw the watermark of this .wrk file (repeatable; applied in order)."),
-         QStringLiteral("FILE")},
-        {QStringLiteral("preset"), QStringLiteral("Draw the actions of this .acp preset (repeatable; applied in order)."),
-         QStringLiteral("FILE")},
-        {QStringLiteral("last-actions"), QStringLiteral("Draw the action list of the last run of the application.")},
-        {QStringLiteral("save-preset"), QStringLiteral("Store the actions given on this command line as a preset."),
-         QStringLiteral("FILE.acp")},
-    });
+    p.addOptions(parserOptions());
     QStringList args = arguments;
     if (!p.parse(args)) {
         fail(p.errorText());
@@ -379,13 +440,40 @@ int runConvert(const QStringList& arguments)
 
     const QString configPath =
         p.isSet(QStringLiteral("config")) ? p.value(QStringLiteral("config")) : FilePreferencesStore::defaultPath();
-    std::shared_ptr<PreferencesStore> store = std::make_shared<FilePreferencesStore>(configPath);
+    // QSettings would read a folder as an empty file and block on a FIFO;
+    // only a regular file (or none yet) can hold preferences.
+    if (struct stat st = {}; ::stat(QFile::encodeName(configPath).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        fail(QStringLiteral("'%1' is not a regular file and cannot hold preferences").arg(escapeControls(configPath)));
+        return 2;
+    }
+    auto fileStore = std::make_shared<FilePreferencesStore>(configPath);
+    std::shared_ptr<PreferencesStore> store = fileStore;
     if (!p.isSet(QStringLiteral("save")))
         store = std::make_shared<OverlayPreferencesStore>(store);
     Settings::setSharedStore(store);
     Settings& settings = Settings::settings();
     if (!applyOptions(p, settings))
         return 2;
+    if (p.isSet(QStringLiteral("save"))) {
+        fileStore->sync();
+        if (const QString error = fileStore->writeError(); !error.isEmpty()) {
+            fail(QStringLiteral("cannot save the preferences in '%1': %2").arg(escapeControls(configPath), error));
+            return 1;
+        }
+    }
+
+    std::optional<QStringList> listed;
+    if (p.isSet(QStringLiteral("files-from"))) {
+        QString error;
+        listed = readNameList(p.value(QStringLiteral("files-from")), p.isSet(QStringLiteral("null")), &error);
+        if (!listed) {
+            fail(QStringLiteral("--files-from: %1").arg(error));
+            return 2;
+        }
+    } else if (p.isSet(QStringLiteral("null"))) {
+        fail(QStringLiteral("-0 describes the list of --files-from, which is not given"));
+        return 2;
+    }
 
     const QStringList inputs = p.positionalArguments();
     if (p.isSet(QStringLiteral("save-preset"))) {
@@ -399,10 +487,10 @@ int runConvert(const QStringList& arguments)
             fail(QStringLiteral("cannot write the preset '%1'").arg(target));
             return 1;
         }
-        if (inputs.isEmpty())
+        if (inputs.isEmpty() && !listed)
             return 0;
     }
-    if (inputs.isEmpty()) {
+    if (inputs.isEmpty() && !listed) {
         if (p.isSet(QStringLiteral("save")))
             return 0; // only storing options
         fail(QStringLiteral("no input files (see 'qrv-convert convert --help')"));
@@ -410,7 +498,7 @@ int runConvert(const QStringList& arguments)
     }
     for (const QString& input : inputs) {
         if (!QFileInfo::exists(input)) {
-            fail(QStringLiteral("'%1' does not exist").arg(input));
+            fail(QStringLiteral("'%1' does not exist").arg(escapeControls(input)));
             return 2;
         }
     }
@@ -437,6 +525,20 @@ int runConvert(const QStringList& arguments)
             return 2;
         }
     }
+    // Settings that would fail every file refuse the run instead, whichever
+    // source they came from (the options or the preferences file).
+    if (const QString problem = settings.sizeProblem(); !problem.isEmpty()) {
+        fail(QStringLiteral("the size to convert to cannot be used: %1; give --size or --percent").arg(problem));
+        return 2;
+    }
+    if (settings.filenameRule() == 2) {
+        if (const QString problem = fileTemplateProblem(settings.fileTemplate()); !problem.isEmpty()) {
+            fail(QStringLiteral("the name template '%1' cannot name files: %2; give --template")
+                     .arg(escapeControls(settings.fileTemplate()), problem));
+            return 2;
+        }
+    }
+
     ProgressReporter::Mode mode = ProgressReporter::Mode::Normal;
     if (p.isSet(QStringLiteral("json")))
         mode = ProgressReporter::Mode::Json;
@@ -448,38 +550,30 @@ int runConvert(const QStringList& arguments)
     alerts->setAssumeYes(p.isSet(QStringLiteral("yes")));
     if (mode == ProgressReporter::Mode::Json)
         alerts->setInteractive(false); // the output is for a program, not a person
+    if (p.value(QStringLiteral("files-from")) == QLatin1String("-"))
+        alerts->setInteractive(false); // standard input held the names: no answers can follow
     AlertController::setController(alerts);
 
-    // Files chosen directly are converted whatever their name; from folders
-    // only the files that look like images are taken.
-    ImportWalkOptions walk;
-    walk.searchSubFolders = depth > 0;
-    walk.levelLimit = depth;
-    QStringList files;
-    for (const QString& input : inputs) {
-        const QString absolute = QFileInfo(input).absoluteFilePath();
-        if (!QFileInfo(input).isDir()) {
-            files << absolute;
-            continue;
-        }
-        for (const QString& f : walkImportPaths({absolute}, walk)) {
-            if (QFileInfo(f).isFile() && SupportFileAtPath(f))
-                files << f;
-        }
+    InputCollector collect(depth);
+    for (const QString& input : inputs)
+        collect.add(input);
+    if (listed) {
+        for (const QString& name : std::as_const(*listed))
+            collect.add(name);
     }
 
     Converter converter(settings);
-    for (const QString& f : std::as_const(files))
+    for (const QString& f : std::as_const(collect.files))
         converter.addFile(f);
     if (!loadActions(arguments, settings, &converter.actions()))
         return 2;
-    if (!converter.PrepareConvertInWindow()) {
-        if (!alerts->interactive() && !p.isSet(QStringLiteral("yes")))
-            fail(QStringLiteral("the output folder does not exist; add --yes to create it"));
+    // A refused folder has said why through the alert controller: one message.
+    if (!converter.PrepareConvertInWindow())
         return 2;
-    }
 
     ProgressReporter reporter(converter, mode);
+    for (const InputProblem& problem : std::as_const(collect.problems))
+        reporter.reportInput(problem.path, problem.status, problem.reason);
     alerts->setBeforeOutput([&reporter] { reporter.clearProgressLine(); });
 
     installInterruptHandler();

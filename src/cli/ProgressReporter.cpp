@@ -12,6 +12,26 @@ namespace qrvcli {
 
 using qrv::Converter;
 
+QString escapeControls(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == '\n')
+            out += QStringLiteral("\\n");
+        else if (u == '\r')
+            out += QStringLiteral("\\r");
+        else if (u == '\t')
+            out += QStringLiteral("\\t");
+        else if (u < 0x20 || u == 0x7f)
+            out += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
 namespace {
 QString clock(qint64 ms)
 {
@@ -63,7 +83,7 @@ void ProgressReporter::drawProgressLine()
     QString line = QStringLiteral("[%1/%2] %3  %4 elapsed, ~%5 left")
                        .arg(m_finished)
                        .arg(total)
-                       .arg(QFileInfo(m_current).fileName(), clock(elapsed), rest);
+                       .arg(escapeControls(QFileInfo(m_current).fileName()), clock(elapsed), rest);
     if (line.size() > 110)
         line = line.left(107) + QStringLiteral("...");
     std::fputs("\r\033[K", stdout);
@@ -74,33 +94,55 @@ void ProgressReporter::drawProgressLine()
 
 QString ProgressReporter::describe(const QVariantMap& status) const
 {
-    const QString file = status.value(QStringLiteral("file")).toString();
-    const QString output = status.value(QStringLiteral("output")).toString();
+    const QString file = escapeControls(status.value(QStringLiteral("file")).toString());
+    const QString output = escapeControls(status.value(QStringLiteral("output")).toString());
+    const QString reason = status.value(QStringLiteral("reason")).toString();
     switch (status.value(QStringLiteral("status")).toInt()) {
     case qrv::FileStatusConverted:
         return QStringLiteral("converted  %1 -> %2").arg(file, output);
     case qrv::FileStatusSkipped:
+        if (!reason.isEmpty())
+            return QStringLiteral("skipped    %1 (%2)").arg(file, reason);
         return QStringLiteral("skipped    %1 (%2 exists)").arg(file, output);
     default:
-        return QFileInfo(file).isFile() ? QStringLiteral("failed     %1 (cannot decode it or write %2)").arg(file, output)
-                                        : QStringLiteral("failed     %1 (no such file)").arg(file);
+        if (!reason.isEmpty())
+            return QStringLiteral("failed     %1 (%2)").arg(file, reason);
+        return QStringLiteral("failed     %1 (cannot decode it or write %2)").arg(file, output);
     }
+}
+
+void ProgressReporter::reportInput(const QString& path, int status, const QString& reason)
+{
+    ++m_inputs;
+    const QVariantMap event{
+        {QStringLiteral("file"), path}, {QStringLiteral("status"), status}, {QStringLiteral("reason"), reason}};
+    if (m_mode == Mode::Json) {
+        QVariantMap json = event;
+        json.insert(QStringLiteral("event"), QStringLiteral("status"));
+        printJson(json);
+    }
+    printStatus(event);
 }
 
 void ProgressReporter::onStatus()
 {
     const QVariantMap status = m_converter.currentFileStatus();
-    const int code = status.value(QStringLiteral("status")).toInt();
     if (m_mode == Mode::Json) {
         QVariantMap event = status;
         event.insert(QStringLiteral("event"), QStringLiteral("status"));
         printJson(event);
     }
-    if (code == qrv::FileStatusConverting) {
+    if (status.value(QStringLiteral("status")).toInt() == qrv::FileStatusConverting) {
         m_current = status.value(QStringLiteral("file")).toString();
         drawProgressLine();
         return;
     }
+    printStatus(status);
+}
+
+void ProgressReporter::printStatus(const QVariantMap& status)
+{
+    const int code = status.value(QStringLiteral("status")).toInt();
     if (code == qrv::FileStatusConverted)
         ++m_converted;
     else if (code == qrv::FileStatusSkipped)
@@ -132,7 +174,7 @@ void ProgressReporter::printSummary(bool cancelled)
 {
     clearProgressLine();
     const double seconds = m_timer.elapsed() / 1000.0;
-    const int notStarted = m_converter.totalInProcess() - m_converted - m_skipped - m_failed;
+    const int notStarted = m_converter.totalInProcess() - (m_converted + m_skipped + m_failed - m_inputs);
     if (m_mode == Mode::Json) {
         printJson({{QStringLiteral("event"), QStringLiteral("summary")},
                    {QStringLiteral("converted"), m_converted},

@@ -13,6 +13,10 @@ class Converter;
 
 namespace qrvcli {
 
+// `text` with control characters written as escapes ("\n", "\t", "\x1b"), so a
+// file name cannot break a line of the output or drive the terminal.
+QString escapeControls(const QString& text);
+
 class ProgressReporter : public QObject {
     Q_OBJECT
 public:
@@ -23,6 +27,9 @@ public:
     void clearProgressLine();
     void printSummary(bool cancelled);
     void printJson(const QVariantMap& event);
+    // An input set aside before the job (not a regular file, an unreadable
+    // folder): reported and counted like a file of the job.
+    void reportInput(const QString& path, int status, const QString& reason);
 
     int converted() const { return m_converted; }
     int skipped() const { return m_skipped; }
@@ -31,6 +38,7 @@ public:
 
 private:
     void onStatus();
+    void printStatus(const QVariantMap& status);
     void onProgress();
     void drawProgressLine();
     QString describe(const QVariantMap& status) const;
@@ -45,6 +53,7 @@ private:
     int m_skipped = 0;
     int m_failed = 0;
     int m_finished = 0;
+    int m_inputs = 0; // of the counts above, inputs set aside before the job
 };
 
 } // namespace qrvcli

@@ -28,7 +28,10 @@ bool readLine(QString* line)
     return true;
 }
 
-QString shortcut(const QString& button) { return button.left(1).toLower(); }
+QString shortcut(const QString& button)
+{
+    return button.left(1).toLower();
+}
 
 } // namespace
 
@@ -43,12 +46,20 @@ AlertAnswer TerminalAlertController::run(const AlertPrompt& prompt, QObject*)
     if ((prompt.kind == AlertPrompt::Kind::Confirm || prompt.kind == AlertPrompt::Kind::ConfirmContinue) && m_assumeYes)
         return {kDefaultReturn, false};
 
+    // A question nobody can answer is refused in one line that says how to
+    // answer it on the command line.
+    const bool confirm = prompt.kind == AlertPrompt::Kind::Confirm || prompt.kind == AlertPrompt::Kind::ConfirmContinue;
     QString text;
     if (!prompt.title.isEmpty())
         text += prompt.title + QStringLiteral(": ");
     text += prompt.message;
     for (const QString& f : prompt.files)
         text += QStringLiteral("\n  ") + f;
+    if (question && confirm && !m_interactive) {
+        std::fprintf(stderr, "%s (no terminal to answer on; add --yes to answer yes)\n", qPrintable(text));
+        std::fflush(stderr);
+        return {kAlternateReturn, false};
+    }
     std::fprintf(stderr, "%s\n", qPrintable(text));
 
     if (!question) {

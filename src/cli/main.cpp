@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/ConvertCommand.h"
+#include "cli/ConvertOptions.h"
 #include "cli/DefinitionCommand.h"
 
 namespace {
@@ -25,6 +26,7 @@ void printUsage(FILE* out)
                "  convert [options] INPUT... -o FOLDER   convert images into FOLDER\n"
                "  definition show FILE                   print a frame, watermark or preset file as JSON\n"
                "  definition create FILE.json -o FILE    write a definition file from JSON\n"
+               "  options-table                          print the options of 'convert' as a Markdown table\n"
                "\n"
                "Run 'qrv-convert convert --help' for the options of a command.\n",
                out);
@@ -59,6 +61,10 @@ int main(int argc, char** argv)
     args.removeAt(1);
     if (command == QLatin1String("convert"))
         return qrvcli::runConvert(args);
+    if (command == QLatin1String("options-table")) {
+        std::fputs(qPrintable(qrvcli::optionsMarkdownTable()), stdout);
+        return 0;
+    }
     if (command == QLatin1String("definition"))
         return qrvcli::runDefinition(args);
     std::fprintf(stderr, "qrv-convert: unknown command '%s'\n\n", qPrintable(command));

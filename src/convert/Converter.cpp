@@ -14,6 +14,7 @@
 #include "convert/StringHelpers.h"
 #include "imaging/ImageWrapper.h"
 #include "platform/AppPaths.h"
+#include "platform/MakeFolder.h"
 
 namespace qrv {
 
@@ -80,10 +81,8 @@ bool Converter::PrepareConvertInWindow(QObject* window)
         const QString question = QStringLiteral("The directory \"%1\" does not exist, create and continue?").arg(folder);
         if (!AlertController::controller().confirmWithMessage(question, window))
             return false;
-        if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
-            const QString reason = QFileInfo::exists(folder)
-                                       ? QStringLiteral("A file with that name is in the way.")
-                                       : QStringLiteral("The folder could not be created.");
+        QString reason;
+        if (!makeFolder(folder, &reason)) {
             AlertController::controller().MsgBox(QStringLiteral("Error to create '%1'.\r\n[%2]").arg(folder, reason),
                                                  window);
             return false;
@@ -146,11 +145,13 @@ void Converter::onMainThread(const char* method, QGenericArgument arg)
         QMetaObject::invokeMethod(this, method, Qt::BlockingQueuedConnection, arg);
 }
 
-void Converter::updateFile(const QString& path, int status, const QString& output)
+void Converter::updateFile(const QString& path, int status, const QString& output, const QString& reason)
 {
     QVariantMap dict{{QStringLiteral("file"), path}, {QStringLiteral("status"), status}};
     if (!output.isEmpty())
         dict.insert(QStringLiteral("output"), output);
+    if (!reason.isEmpty())
+        dict.insert(QStringLiteral("reason"), reason);
     onMainThread("updateFileStatus", Q_ARG(QVariantMap, dict));
 }
 
@@ -222,6 +223,7 @@ void Converter::ConvertThread(QStringList files, QList<std::shared_ptr<AddOn>> a
         QString output = GetNewFile(filenameRule, path, folder, prefix, extension, total, i);
 
         int code = FileStatusFailed;
+        QString reason;
         bool skip = false;
         if (QFileInfo::exists(output) || QFileInfo(output).isSymLink()) {
             const bool applyToAll = m_settings.defaults().value(kOperationOnDuplicates).toBool();
@@ -246,11 +248,11 @@ void Converter::ConvertThread(QStringList files, QList<std::shared_ptr<AddOn>> a
             params.percentWidth = percentWidth;
             params.percentHeight = percentHeight;
             params.quality = quality;
-            const ConversionOutcome outcome = convertImageFile(wrapper, params, path, output);
+            const ConversionOutcome outcome = convertImageFile(wrapper, params, path, output, &reason);
             onMainThread("increaseCurrentIndex");
             code = outcome == ConversionOutcome::Converted ? FileStatusConverted : FileStatusFailed;
         }
-        updateFile(path, code, output);
+        updateFile(path, code, output, reason);
     }
     onMainThread("finished");
 }

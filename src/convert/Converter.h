@@ -116,7 +116,8 @@ private:
     Q_INVOKABLE int askDuplicate(const QString& path);
 
     // { "file": source, "status": code } and, once known, "output": the target.
-    void updateFile(const QString& path, int status, const QString& output = QString());
+    void updateFile(const QString& path, int status, const QString& output = QString(),
+                    const QString& reason = QString());
     void onMainThread(const char* method, QGenericArgument arg = QGenericArgument());
     void ConvertThread(QStringList files, QList<std::shared_ptr<AddOn>> addons);
 

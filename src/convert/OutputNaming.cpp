@@ -1,6 +1,7 @@
 #include "convert/OutputNaming.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace qrv {
@@ -46,6 +47,19 @@ QString GenerateNewFileWithPrefix(const QString& prefix, const QString& folder, 
         ++digits;
     const QString num = QStringLiteral("%1").arg(number, digits, 10, QLatin1Char('0'));
     return join(folder, prefix + num + QLatin1Char('.') + ext);
+}
+
+QString fileTemplateProblem(const QString& prefix)
+{
+    if (prefix.contains(QLatin1Char('/')))
+        return QStringLiteral("it contains '/', which would put files outside the output folder");
+    if (prefix.contains(QChar(0)))
+        return QStringLiteral("it contains a NUL character");
+    // Room for ten digits of number and a four-letter extension in a file
+    // name of 255 bytes.
+    if (QFile::encodeName(prefix).size() > 255 - 10 - 5)
+        return QStringLiteral("it is too long for a file name");
+    return {};
 }
 
 QString GetNewFile(int filenameRule, const QString& source, const QString& folder, const QString& prefix,

@@ -22,6 +22,11 @@ QString GenerateNewFileWithFileTitle(const QString& source, const QString& folde
 QString GenerateNewFileWithFileName(const QString& source, const QString& folder, const QString& ext);
 QString GenerateNewFileWithPrefix(const QString& prefix, const QString& folder, int32_t total, int32_t number,
                                   const QString& ext);
+// Why `prefix` cannot start the names of the template rule, or empty when it
+// can: every name it makes must be one plain file name inside the output
+// folder (no '/', no NUL, short enough for the file system).
+QString fileTemplateProblem(const QString& prefix);
+
 // Dispatches on the naming rule: 0 title, 2 template, anything else name.
 QString GetNewFile(int filenameRule, const QString& source, const QString& folder, const QString& prefix,
                    const QString& ext, int32_t total, int32_t current);

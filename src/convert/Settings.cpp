@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QMutex>
 
+#include "imaging/PixelLimits.h"
 #include "platform/AppPaths.h"
 #include "platform/Archives.h"
 #include "platform/PropertyList.h"
@@ -269,6 +270,28 @@ void Settings::addPathToRecent(const QString& path)
         list.removeLast();
     list.prepend(path);
     setRecentOutputPath(list);
+}
+
+QString Settings::sizeProblem() const
+{
+    if (resizeMethod() == 0) {
+        for (const auto& [name, value] : {std::pair{"width", width()}, std::pair{"height", height()}}) {
+            if (value <= 0 || value > kMaxImageSide)
+                return QStringLiteral("%1 %2 (expected 1 to %3 pixels)")
+                    .arg(QLatin1String(name))
+                    .arg(value)
+                    .arg(kMaxImageSide);
+        }
+        return {};
+    }
+    for (const auto& [name, value] :
+         {std::pair{"percentWidth", percentWidth()}, std::pair{"percentHeight", percentHeight()}}) {
+        if (!(value > 0.0f) || value > 10000.0f)
+            return QStringLiteral("%1 %2 (expected more than 0 and at most 10000 percent)")
+                .arg(QLatin1String(name))
+                .arg(value);
+    }
+    return {};
 }
 
 float Settings::version() { return QStringLiteral(QRV_VERSION_STRING).toFloat(); }

@@ -118,6 +118,11 @@ public:
     void addPathToRecent(const QString& path);
     static float version();
 
+    // Why the stored size cannot produce an image ("width 0"), for the resize
+    // method in use; empty when it can. A job with such a size would fail
+    // every file, so it is refused before it starts.
+    QString sizeProblem() const;
+
     // Writes every value of the "DefaultPrefs" resource into the store.
     void resetDefaults();
 

@@ -61,7 +61,7 @@ DecodedImage describe(QImage image, QSize fullSize)
 
 QSize requested(const DecodeSizeRequest& request, QSize full) { return request ? request(full) : QSize(); }
 
-std::optional<DecodedImage> decodeJpegFile(QFile& file, const DecodeSizeRequest& request)
+std::optional<DecodedImage> decodeJpegFile(QFile& file, const DecodeSizeRequest& request, QString* error)
 {
     const qint64 size = file.size();
     uchar* data = file.map(0, size);
@@ -71,10 +71,10 @@ std::optional<DecodedImage> decodeJpegFile(QFile& file, const DecodeSizeRequest&
         data = reinterpret_cast<uchar*>(fallback.data());
     }
     JpegHeader header;
-    if (!readJpegHeader(data, size_t(size), &header))
+    if (!readJpegHeader(data, size_t(size), &header, error))
         return std::nullopt;
     QImage image;
-    if (!decodeJpeg(data, size_t(size), requested(request, header.size), &image))
+    if (!decodeJpeg(data, size_t(size), requested(request, header.size), &image, error))
         return std::nullopt;
     DecodedImage d = describe(std::move(image), header.size);
     if (header.components == 4)
@@ -82,16 +82,24 @@ std::optional<DecodedImage> decodeJpegFile(QFile& file, const DecodeSizeRequest&
     return d;
 }
 
-std::optional<DecodedImage> decodeWithQt(const QString& path)
+std::optional<DecodedImage> decodeWithQt(const QString& path, QString* error)
 {
     QImageReader reader(path);
     reader.setAutoTransform(false);
     const QSize declared = reader.size();
-    if (declared.isValid() && !withinPixelLimit(declared))
+    if (declared.isValid() && !withinPixelLimit(declared)) {
+        *error = pixelLimitReason(declared.width(), declared.height());
         return std::nullopt;
+    }
     QImage image;
-    if (!reader.read(&image) || image.isNull() || !withinPixelLimit(image.size()))
+    if (!reader.read(&image) || image.isNull()) {
+        *error = QStringLiteral("cannot decode: %1").arg(reader.errorString());
         return std::nullopt;
+    }
+    if (!withinPixelLimit(image.size())) {
+        *error = pixelLimitReason(image.width(), image.height());
+        return std::nullopt;
+    }
     return describe(std::move(image), image.size());
 }
 
@@ -109,35 +117,44 @@ void configureImageReaders()
     });
 }
 
-std::optional<DecodedImage> decodeCameraRaw(const QString& path, const DecodeSizeRequest& request)
+std::optional<DecodedImage> decodeCameraRaw(const QString& path, const DecodeSizeRequest& request, QString* error)
 {
     QImage image;
     QSize full;
-    if (!decodeRaw(path, request, &image, &full))
+    if (!decodeRaw(path, request, &image, &full, error))
         return std::nullopt;
     return describe(std::move(image), full);
 }
 
-std::optional<DecodedImage> decodeImageFile(const QString& path, const DecodeSizeRequest& request)
+std::optional<DecodedImage> decodeImageFile(const QString& path, const DecodeSizeRequest& request, QString* error)
 {
     configureImageReaders();
+    QString ignored;
+    if (!error)
+        error = &ignored;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() <= 0)
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read: %1").arg(file.errorString());
         return std::nullopt;
+    }
+    if (file.size() <= 0) {
+        *error = QStringLiteral("cannot decode: the file is empty");
+        return std::nullopt;
+    }
     const QString suffix = QFileInfo(path).suffix().toLower();
 
     char magic[2] = {0, 0};
     if (file.peek(magic, 2) == 2 && uchar(magic[0]) == 0xFF && uchar(magic[1]) == 0xD8)
-        return decodeJpegFile(file, request);
+        return decodeJpegFile(file, request, error);
     file.close();
 
     if (isRawExtension(suffix))
-        return decodeCameraRaw(path, request);
-    if (auto qt = decodeWithQt(path))
+        return decodeCameraRaw(path, request, error);
+    if (auto qt = decodeWithQt(path, error))
         return qt;
     if (isMagickExtension(suffix)) {
         QImage image;
-        if (decodeWithMagick(path, &image))
+        if (decodeWithMagick(path, &image, error))
             return describe(std::move(image), image.size());
     }
     return std::nullopt;

@@ -24,10 +24,15 @@ struct DecodedImage {
 // size the caller needs (in stored orientation), or an invalid size for all.
 using DecodeSizeRequest = std::function<QSize(QSize fullSize)>;
 
-// Decodes the first image of a file. std::nullopt when no decoder can read it.
-std::optional<DecodedImage> decodeImageFile(const QString& path, const DecodeSizeRequest& request = {});
+// Decodes the first image of a file. std::nullopt when no decoder can read
+// it; `error` (when given) then says why, in words for the user: "cannot
+// read: Permission denied", "cannot decode: <the decoder's message>", "over
+// the pixel limit: W × H".
+std::optional<DecodedImage> decodeImageFile(const QString& path, const DecodeSizeRequest& request = {},
+                                            QString* error = nullptr);
 // Decodes a file as camera raw, whatever its name says.
-std::optional<DecodedImage> decodeCameraRaw(const QString& path, const DecodeSizeRequest& request = {});
+std::optional<DecodedImage> decodeCameraRaw(const QString& path, const DecodeSizeRequest& request = {},
+                                            QString* error = nullptr);
 
 // What a file holds, from its header only (no pixels are decoded).
 struct ImageProbe {

@@ -84,7 +84,8 @@ QVariantMap topLevelProperties(const DecodedImage& decoded, const std::optional<
 
 } // namespace
 
-std::unique_ptr<ImageInfo> IICreateImage(const QString& path, bool fixOrientation, const DecodeSizeRequest& request)
+std::unique_ptr<ImageInfo> IICreateImage(const QString& path, bool fixOrientation, const DecodeSizeRequest& request,
+                                         QString* error)
 {
     const std::optional<SourceMetadata> meta = readMetadata(path);
     int storedOrientation = 1;
@@ -103,7 +104,7 @@ std::unique_ptr<ImageInfo> IICreateImage(const QString& path, bool fixOrientatio
             return want.isValid() ? orientedSize(want, o) : want;
         };
     }
-    std::optional<DecodedImage> decoded = decodeImageFile(path, storedRequest);
+    std::optional<DecodedImage> decoded = decodeImageFile(path, storedRequest, error);
     if (!decoded)
         return nullptr;
 
@@ -162,7 +163,7 @@ QString GetImageTypeFromPath(const QString& path)
 }
 
 bool IISaveImage2(ImageInfo& info, const QString& path, int64_t width, int64_t height, const QString& type,
-                  bool withMetadata, const std::optional<QVariantMap>& tiffOptions)
+                  bool withMetadata, const std::optional<QVariantMap>& tiffOptions, QString* error)
 {
     if (info.image.isNull() || path.isEmpty() || width <= 0 || height <= 0 || width > INT32_MAX
         || height > INT32_MAX)
@@ -250,7 +251,12 @@ bool IISaveImage2(ImageInfo& info, const QString& path, int64_t width, int64_t h
         metadata.pixelHeight = H;
     }
     addMetadata(&bytes, type, metadata);
-    return writeFileAtomically(path, bytes);
+    QString writeError;
+    if (writeFileAtomically(path, bytes, &writeError))
+        return true;
+    if (error)
+        *error = writeError;
+    return false;
 }
 
 void ImageInfoRelease(std::unique_ptr<ImageInfo>& info) { info.reset(); }

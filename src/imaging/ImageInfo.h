@@ -80,9 +80,10 @@ struct ImageInfo {
 };
 
 // Decodes `path` and, when asked, turns the pixels upright. `request` may ask
-// for fewer pixels (in upright orientation) than the file holds.
+// for fewer pixels (in upright orientation) than the file holds. On failure
+// `error` (when given) receives the decoder's reason.
 std::unique_ptr<ImageInfo> IICreateImage(const QString& path, bool fixOrientation,
-                                         const DecodeSizeRequest& request = {});
+                                         const DecodeSizeRequest& request = {}, QString* error = nullptr);
 // The orientation entry of the properties as an integer; 1 when absent.
 int32_t IIGetImageOrientation(const ImageInfo& info);
 // Turns the pixels upright from the orientation entry (values 2..8).
@@ -91,9 +92,10 @@ void FixupImageOrientation(ImageInfo& info);
 std::optional<DecodedImage> loadRawImage(const QString& path, const DecodeSizeRequest& request = {});
 // Draws the image into `rect` with the record's offset, rotation and scale.
 void IIDrawImageTransformed(const ImageInfo& info, QPainter& context, const QRectF& rect);
-// Renders and encodes the record at width × height into `path`.
+// Renders and encodes the record at width × height into `path`. When the file
+// cannot be written, `error` (when given) receives the system's reason.
 bool IISaveImage2(ImageInfo& info, const QString& path, int64_t width, int64_t height, const QString& type,
-                  bool withMetadata, const std::optional<QVariantMap>& tiffOptions);
+                  bool withMetadata, const std::optional<QVariantMap>& tiffOptions, QString* error = nullptr);
 void ImageInfoRelease(std::unique_ptr<ImageInfo>& info);
 
 // The output type for a target path, from its lower-case extension.

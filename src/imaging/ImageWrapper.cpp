@@ -14,7 +14,8 @@ ImageWrapper::~ImageWrapper() = default;
 bool ImageWrapper::load(const QString& path, bool fixupOrientation)
 {
     ImageInfoRelease(m_imgInfo);
-    m_imgInfo = IICreateImage(path, fixupOrientation, m_decodeRequest);
+    QString error;
+    m_imgInfo = IICreateImage(path, fixupOrientation, m_decodeRequest, &error);
     if (!m_imgInfo) {
         if (std::optional<DecodedImage> raw = loadRawImage(path, m_decodeRequest)) {
             // A raw record: no metadata, no orientation work, quality 0.
@@ -28,7 +29,7 @@ bool ImageWrapper::load(const QString& path, bool fixupOrientation)
         }
     }
     m_filename = path;
-    m_error = m_imgInfo ? QString() : QStringLiteral("cannot decode");
+    m_error = m_imgInfo ? QString() : error.isEmpty() ? QStringLiteral("cannot decode") : error;
     return m_imgInfo != nullptr;
 }
 
@@ -79,9 +80,12 @@ bool ImageWrapper::save(const QString& path, bool withExif, double jpegCompressi
     m_imgInfo->calcLayout = &ImageWrapper::CalcNewImageInfo;
     m_imgInfo->userData = this;
     m_imgInfo->releaseImageOnSave = m_saveOnce;
+    QString error;
     const bool saved =
-        IISaveImage2(*m_imgInfo, path, m_newWidth, m_newHeight, type, withExif, m_imgInfo->tiffOptions);
-    m_error = saved ? QString() : QStringLiteral("cannot write");
+        IISaveImage2(*m_imgInfo, path, m_newWidth, m_newHeight, type, withExif, m_imgInfo->tiffOptions, &error);
+    m_error = saved             ? QString()
+              : error.isEmpty() ? QStringLiteral("cannot write")
+                                : QStringLiteral("cannot write: ") + error;
     return saved;
 }
 

@@ -15,11 +15,13 @@ namespace {
 struct ErrorManager {
     jpeg_error_mgr pub;
     jmp_buf jump;
+    char message[JMSG_LENGTH_MAX] = {}; // libjpeg's words for the error that stopped it
 };
 
 extern "C" void onJpegError(j_common_ptr cinfo)
 {
     auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, err->message);
     longjmp(err->jump, 1);
 }
 
@@ -34,6 +36,7 @@ struct DecodeState {
     QImage image;
     std::vector<JSAMPLE> row;
     QSize minSize;
+    QString failure; // set when the decode stops for a reason of ours
 };
 
 int chooseScaleNumerator(unsigned w, unsigned h, QSize minSize)
@@ -57,8 +60,10 @@ bool runDecode(DecodeState& s, const uchar* data, size_t size)
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK)
         return false;
-    if (!withinPixelLimit(int64_t(cinfo.image_width), int64_t(cinfo.image_height)))
+    if (!withinPixelLimit(int64_t(cinfo.image_width), int64_t(cinfo.image_height))) {
+        s.failure = pixelLimitReason(int64_t(cinfo.image_width), int64_t(cinfo.image_height));
         return false;
+    }
 
     QImage::Format format = QImage::Format_RGB32;
     bool cmyk = false;
@@ -79,8 +84,10 @@ bool runDecode(DecodeState& s, const uchar* data, size_t size)
     cinfo.scale_num = unsigned(chooseScaleNumerator(cinfo.image_width, cinfo.image_height, s.minSize));
     cinfo.scale_denom = 8;
     jpeg_calc_output_dimensions(&cinfo);
-    if (!withinPixelLimit(int64_t(cinfo.output_width), int64_t(cinfo.output_height)))
+    if (!withinPixelLimit(int64_t(cinfo.output_width), int64_t(cinfo.output_height))) {
+        s.failure = pixelLimitReason(int64_t(cinfo.output_width), int64_t(cinfo.output_height));
         return false;
+    }
     s.image = QImage(int(cinfo.output_width), int(cinfo.output_height), format);
     if (s.image.isNull())
         return false;
@@ -144,7 +151,7 @@ bool looksLikeJpeg(const uchar* data, size_t size) { return size > 3 && data[0] 
 
 } // namespace
 
-bool readJpegHeader(const uchar* data, size_t size, JpegHeader* header)
+bool readJpegHeader(const uchar* data, size_t size, JpegHeader* header, QString* error)
 {
     if (!looksLikeJpeg(data, size))
         return false;
@@ -152,10 +159,13 @@ bool readJpegHeader(const uchar* data, size_t size, JpegHeader* header)
     setUpDecoder(s);
     const bool ok = runHeader(s, data, size, header);
     jpeg_destroy_decompress(&s.cinfo);
+    if (!ok && error)
+        *error = s.err.message[0] ? QStringLiteral("cannot decode: %1").arg(QString::fromLatin1(s.err.message))
+                                  : QStringLiteral("cannot decode: no JPEG header");
     return ok;
 }
 
-bool decodeJpeg(const uchar* data, size_t size, QSize minSize, QImage* out)
+bool decodeJpeg(const uchar* data, size_t size, QSize minSize, QImage* out, QString* error)
 {
     if (!looksLikeJpeg(data, size))
         return false;
@@ -164,8 +174,14 @@ bool decodeJpeg(const uchar* data, size_t size, QSize minSize, QImage* out)
     setUpDecoder(s);
     const bool ok = runDecode(s, data, size);
     jpeg_destroy_decompress(&s.cinfo);
-    if (!ok)
+    if (!ok) {
+        if (error)
+            *error = !s.failure.isEmpty() ? s.failure
+                     : s.err.message[0]   ? QStringLiteral("cannot decode: %1").arg(QString::fromLatin1(s.err.message))
+                     : s.image.isNull() && s.cinfo.output_width > 0 ? QStringLiteral("out of memory")
+                                                                    : QStringLiteral("cannot decode");
         return false;
+    }
     *out = std::move(s.image);
     return true;
 }

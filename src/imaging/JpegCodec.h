@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
+#include <QString>
 
 namespace qrv {
 
@@ -14,14 +15,16 @@ struct JpegHeader {
     int components = 0;
 };
 
-// Reads the header only. False when the bytes are not a JPEG stream.
-bool readJpegHeader(const uchar* data, size_t size, JpegHeader* header);
+// Reads the header only. False when the bytes are not a JPEG stream; `error`
+// (when given) then receives libjpeg's words for it.
+bool readJpegHeader(const uchar* data, size_t size, JpegHeader* header, QString* error = nullptr);
 
 // Decodes the stream. With a valid `minSize`, decodes at the smallest M/8
 // scale whose result is at least that large in both dimensions. Grey files
 // give Format_Grayscale8, colour and CMYK files Format_RGB32. Fails cleanly on
-// corrupt data and on images beyond the pixel limit.
-bool decodeJpeg(const uchar* data, size_t size, QSize minSize, QImage* out);
+// corrupt data and on images beyond the pixel limit; `error` (when given)
+// then receives the reason in words for the user.
+bool decodeJpeg(const uchar* data, size_t size, QSize minSize, QImage* out, QString* error = nullptr);
 
 // Encodes RGB32/ARGB32 (alpha dropped) or Grayscale8 at quality 0..100.
 bool encodeJpeg(const QImage& image, int quality, QByteArray* out);

@@ -57,7 +57,18 @@ struct RestoreTiffHandlers {
 };
 } // namespace
 
-bool decodeWithMagick(const QString& path, QImage* out)
+namespace {
+// ImageMagick's words without the source location it appends (" @ error/...").
+QString magickReason(const char* what)
+{
+    QString text = QString::fromLocal8Bit(what);
+    if (const qsizetype at = text.indexOf(QLatin1String(" @ ")); at > 0)
+        text.truncate(at);
+    return QStringLiteral("cannot decode: ") + text;
+}
+} // namespace
+
+bool decodeWithMagick(const QString& path, QImage* out, QString* error)
 {
     initMagick();
     const RestoreTiffHandlers restore;
@@ -66,15 +77,21 @@ bool decodeWithMagick(const QString& path, QImage* out)
         Magick::Image probe;
         probe.quiet(true);
         probe.ping(file + "[0]");
-        if (!withinPixelLimit(int64_t(probe.columns()), int64_t(probe.rows())))
+        if (!withinPixelLimit(int64_t(probe.columns()), int64_t(probe.rows()))) {
+            if (error)
+                *error = pixelLimitReason(int64_t(probe.columns()), int64_t(probe.rows()));
             return false;
+        }
         Magick::Image image;
         image.quiet(true);
         image.read(file + "[0]");
         const int w = int(image.columns());
         const int h = int(image.rows());
-        if (!withinPixelLimit(w, h))
+        if (!withinPixelLimit(w, h)) {
+            if (error)
+                *error = pixelLimitReason(w, h);
             return false;
+        }
         const bool deep = image.depth() > 8;
         QImage result(w, h, deep ? QImage::Format_RGBA64 : QImage::Format_RGBA8888);
         if (result.isNull())
@@ -87,7 +104,9 @@ bool decodeWithMagick(const QString& path, QImage* out)
             result = result.convertToFormat(deep ? QImage::Format_RGBX64 : QImage::Format_RGB32);
         *out = result;
         return !out->isNull();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        if (error)
+            *error = magickReason(e.what());
         return false;
     } catch (...) {
         return false;

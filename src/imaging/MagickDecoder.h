@@ -11,6 +11,7 @@ namespace qrv {
 // True for extensions this decoder is used for.
 bool isMagickExtension(const QString& suffix);
 // Decodes the first image of `path`; 16-bit and HDR data become RGBA64.
-bool decodeWithMagick(const QString& path, QImage* out);
+// On failure `error` (when given) receives ImageMagick's words for it.
+bool decodeWithMagick(const QString& path, QImage* out, QString* error = nullptr);
 
 } // namespace qrv

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QSize>
+#include <QString>
 #include <cstdint>
 
 namespace qrv {
@@ -21,5 +22,11 @@ inline bool withinPixelLimit(int64_t w, int64_t h)
     return w > 0 && h > 0 && w <= kMaxImageSide && h <= kMaxImageSide && w * h <= kMaxImagePixels;
 }
 inline bool withinPixelLimit(const QSize& s) { return withinPixelLimit(s.width(), s.height()); }
+
+// Why an image of w × h pixels is refused, in words for the user.
+inline QString pixelLimitReason(int64_t w, int64_t h)
+{
+    return QStringLiteral("over the pixel limit: %1 \u00d7 %2").arg(w).arg(h);
+}
 
 } // namespace qrv

@@ -22,18 +22,32 @@ bool isRawExtension(const QString& suffix)
     return kRaw.contains(suffix.toLower());
 }
 
-bool decodeRaw(const QString& path, const std::function<QSize(QSize)>& request, QImage* out, QSize* fullSize)
+namespace {
+// LibRaw's words for a failure, as the reason of a failed decode.
+bool failed(QString* error, int code)
+{
+    if (error)
+        *error = QStringLiteral("cannot decode: %1").arg(QString::fromLocal8Bit(libraw_strerror(code)));
+    return false;
+}
+} // namespace
+
+bool decodeRaw(const QString& path, const std::function<QSize(QSize)>& request, QImage* out, QSize* fullSize,
+               QString* error)
 {
     // LibRaw is large; keep it on the heap.
     auto raw = std::make_unique<LibRaw>();
     const QByteArray localPath = QFile::encodeName(path);
-    if (raw->open_file(localPath.constData()) != LIBRAW_SUCCESS)
-        return false;
+    if (const int code = raw->open_file(localPath.constData()); code != LIBRAW_SUCCESS)
+        return failed(error, code);
     const auto& sizes = raw->imgdata.sizes;
     const int w = sizes.width;
     const int h = sizes.height;
-    if (!withinPixelLimit(w, h))
+    if (!withinPixelLimit(w, h)) {
+        if (error)
+            *error = pixelLimitReason(w, h);
         return false;
+    }
     if (fullSize)
         *fullSize = QSize(w, h);
     const QSize minSize = request ? request(QSize(w, h)) : QSize();
@@ -46,10 +60,10 @@ bool decodeRaw(const QString& path, const std::function<QSize(QSize)>& request, 
     params.half_size = minSize.isValid() && minSize.width() > 0 && minSize.height() > 0
                        && minSize.width() * 2 <= w && minSize.height() * 2 <= h;
 
-    if (raw->unpack() != LIBRAW_SUCCESS)
-        return false;
-    if (raw->dcraw_process() != LIBRAW_SUCCESS)
-        return false;
+    if (const int code = raw->unpack(); code != LIBRAW_SUCCESS)
+        return failed(error, code);
+    if (const int code = raw->dcraw_process(); code != LIBRAW_SUCCESS)
+        return failed(error, code);
     int err = 0;
     libraw_processed_image_t* img = raw->dcraw_make_mem_image(&err);
     if (!img)

@@ -14,8 +14,9 @@ namespace qrv {
 // answers the smallest size needed; when that is no larger than half the
 // sensor size the file is decoded at half size (four times less work).
 // `fullSize` receives the size of a full decode. Fails cleanly on files
-// LibRaw cannot read.
-bool decodeRaw(const QString& path, const std::function<QSize(QSize)>& request, QImage* out, QSize* fullSize);
+// LibRaw cannot read; `error` (when given) then receives LibRaw's words.
+bool decodeRaw(const QString& path, const std::function<QSize(QSize)>& request, QImage* out, QSize* fullSize,
+               QString* error = nullptr);
 
 // True for the file-name extensions of camera raw formats.
 bool isRawExtension(const QString& suffix);

@@ -1,7 +1,13 @@
 #include "library/ImportWalk.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+
+#include "imaging/FileTypes.h"
 
 namespace qrv {
 
@@ -23,20 +29,37 @@ struct Walker {
         result << path;
     }
 
+    // QDir lists an unreadable folder as an empty one; ask the system first
+    // so the walk can say why a folder gave nothing.
+    bool canList(const QString& path)
+    {
+        DIR* d = ::opendir(QFile::encodeName(path).constData());
+        if (d) {
+            ::closedir(d);
+            return true;
+        }
+        if (options.unreadable)
+            options.unreadable(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+
     // Imports one path found `depth` levels below a chosen path.
     void importPath(const QString& path, int depth)
     {
         if (stopped)
             return;
         const QFileInfo info(path);
-        if (!(info.isDir() && !info.isSymLink())) {
+        // A chosen link to a folder is the folder the user meant; links met
+        // below are not followed.
+        if (!info.isDir() || (info.isSymLink() && depth > 0)) {
             addFile(path);
             return;
         }
+        if (!canList(path))
+            return;
         const QDir dir(path);
-        const QFileInfoList entries =
-            dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                              QDir::Name | QDir::LocaleAware);
+        const QFileInfoList entries = dir.entryInfoList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name | QDir::LocaleAware);
         for (const QFileInfo& entry : entries) {
             if (stopped)
                 return;
@@ -54,6 +77,20 @@ struct Walker {
 };
 
 } // namespace
+
+bool hasImageFileName(const QString& path)
+{
+    const QString key = fileTypeKey(path);
+    if (key == QLatin1String("iTunesArtwork"))
+        return true;
+    static const QSet<QString> types = [] {
+        QSet<QString> lower;
+        for (const QString& t : imageUnfilteredFileTypes())
+            lower.insert(t.toLower());
+        return lower;
+    }();
+    return types.contains(key.toLower());
+}
 
 QStringList walkImportPaths(const QStringList& paths, const ImportWalkOptions& options)
 {

@@ -5,8 +5,33 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include "platform/MakeFolder.h"
 
 namespace qrv {
+
+namespace {
+
+// QSettings only says that a sync failed; find the system's reason by trying
+// what it tried: the file itself, then a new file beside it.
+QString writeProblem(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return QStringLiteral("not a regular file");
+    if (info.exists()) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite | QIODevice::Append))
+            return file.errorString();
+    }
+    QTemporaryFile probe(info.absolutePath() + QStringLiteral("/.qrv-probe-XXXXXX"));
+    if (!probe.open())
+        return probe.errorString();
+    return QStringLiteral("the file could not be written");
+}
+
+} // namespace
 
 FilePreferencesStore::FilePreferencesStore(const QString& path)
     : m_settings(std::make_unique<QSettings>(path, QSettings::IniFormat))
@@ -17,8 +42,8 @@ FilePreferencesStore::~FilePreferencesStore() = default;
 
 QString FilePreferencesStore::defaultPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-           + QStringLiteral("/QRVImageConverter/QRVImageConverter.conf");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/QRVImageConverter/QRVImageConverter.conf");
 }
 
 bool FilePreferencesStore::contains(const QString& key) const
@@ -56,12 +81,29 @@ void FilePreferencesStore::sync()
 void FilePreferencesStore::flush()
 {
     const QString path = m_settings->fileName();
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    const bool existed = QFileInfo::exists(path);
+    QString folderError;
+    makeFolder(QFileInfo(path).absolutePath(), &folderError);
     m_settings->sync();
-    // Preferences may hold paths and personal text: keep them private.
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (m_settings->status() != QSettings::NoError) {
+        m_writeError = !folderError.isEmpty() ? folderError : writeProblem(path);
+        return;
+    }
+    m_writeError.clear();
+    // Preferences may hold paths and personal text: a file made here is private.
+    if (!existed && QFileInfo(path).isFile())
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-QString FilePreferencesStore::location() const { return m_settings->fileName(); }
+QString FilePreferencesStore::writeError() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_writeError;
+}
+
+QString FilePreferencesStore::location() const
+{
+    return m_settings->fileName();
+}
 
 } // namespace qrv

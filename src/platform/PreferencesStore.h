@@ -25,9 +25,15 @@ public:
     virtual void sync() = 0;
     // Where the store lives on disk; empty for an in-memory store.
     virtual QString location() const = 0;
+    // The store that keeps what is written beyond this run: itself, or the
+    // base of an overlay. For marks that describe the installation rather
+    // than one run's options.
+    virtual PreferencesStore& persistent() { return *this; }
 };
 
-// An INI file read and written through QSettings, readable by its owner only.
+// An INI file read and written through QSettings. A file the store creates is
+// readable by its owner only; the mode of an existing file is the user's and
+// is left alone.
 // Safe to use from several threads (the conversion worker reads while the
 // interface may read or write).
 class FilePreferencesStore final : public PreferencesStore {
@@ -44,10 +50,15 @@ public:
     // ~/.config/QRVImageConverter/QRVImageConverter.conf
     static QString defaultPath();
 
+    // Why the last flush could not write the file, in the system's words;
+    // empty while every write has reached the disk.
+    QString writeError() const;
+
 private:
     void flush(); // with m_mutex held
     mutable QMutex m_mutex;
     std::unique_ptr<QSettings> m_settings;
+    QString m_writeError;
 };
 
 // A store that forgets everything when it is destroyed (tests, one-off runs).
@@ -116,6 +127,7 @@ public:
     }
     void sync() override {}
     QString location() const override { return m_base->location(); }
+    PreferencesStore& persistent() override { return m_base->persistent(); }
 
 private:
     mutable QMutex m_mutex;

@@ -133,20 +133,28 @@ void installDefaultDefinitions(const QString& listFile)
     }
 }
 
-void loadActionsPreferences(QList<std::shared_ptr<Action>>& actions, Settings& settings)
+bool loadActionsPreferences(QList<std::shared_ptr<Action>>& actions, Settings& settings)
 {
     if (settings.newInstallation()) {
         Converter::FramesDirectory();
         Converter::WatermarksDirectory();
         installDefaultDefinitions(AppPaths::resource(QStringLiteral("defaults/copydefaults.plist")));
         settings.setNewInstallation(false);
+        // The mark describes the installed files, not one run's options: it
+        // is kept even by a run whose options are not saved, or every such
+        // run would copy the bundled files over the user's edited ones.
+        PreferencesStore& kept = settings.defaults().persistent();
+        kept.setValue(QLatin1String(findSetting(QStringLiteral("newInstallation"))->key), false);
+        kept.sync();
     }
     const QVariantList entries = settings.defaults().value(kLastUsedActionsKey).toList();
     if (entries.isEmpty())
-        return;
+        return false;
     QList<std::shared_ptr<Action>> list = actionsFromEntries(entries);
-    if (!list.isEmpty())
-        actions = std::move(list);
+    if (list.isEmpty())
+        return false;
+    actions = std::move(list);
+    return true;
 }
 
 // ---- presets ----

@@ -32,8 +32,10 @@ void saveActionsPreferences(const QList<std::shared_ptr<Action>>& actions, Prefe
 // bundled definitions first. Then rebuilds the list from "LastUsedActions":
 // each entry whose file still exists and reads is added with its enabled
 // flag ("relativePath" entries are relative to the program's data folder).
-// The list is replaced only when at least one entry was read.
-void loadActionsPreferences(QList<std::shared_ptr<Action>>& actions, Settings& settings);
+// The list is replaced only when at least one entry was read; the answer
+// says whether it was. The new-installation mark is cleared in the store that
+// persists (see PreferencesStore::persistent()).
+bool loadActionsPreferences(QList<std::shared_ptr<Action>>& actions, Settings& settings);
 
 // Installs the definitions named by a property list `listFile`: an array of
 // {"folder", "name"} dictionaries, each naming a file next to the list that is

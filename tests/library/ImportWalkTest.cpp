@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "TestSupport.h"
 #include "library/ImportWalk.h"
@@ -78,4 +79,48 @@ TEST_F(ImportWalk, FilesAlreadyPresentAreSkippedButRepeatsInOneRunAreNot)
                                                    root(QStringLiteral("b.jpg"))},
                                                   options));
     EXPECT_EQ(got, (QStringList{QStringLiteral("b.jpg"), QStringLiteral("b.jpg")}));
+}
+
+TEST_F(ImportWalk, AChosenLinkToAFolderIsWalkedLikeTheFolder)
+{
+    const QString link = root(QStringLiteral("chosen-link"));
+    ASSERT_TRUE(QFile::link(root(QStringLiteral("sub")), link));
+    ImportWalkOptions options;
+    options.searchSubFolders = true;
+    options.levelLimit = 1;
+    EXPECT_EQ(names(walkImportPaths({link}, options)),
+              (QStringList{QStringLiteral("chosen-link/c.jpg"), QStringLiteral("chosen-link/deeper/d.jpg")}));
+}
+
+TEST_F(ImportWalk, FoldersThatCannotBeListedAreReported)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root lists every folder (covered by the command-line test that runs as another user)";
+    const QString locked = root(QStringLiteral("sub/deeper"));
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::WriteOwner));
+    ImportWalkOptions options;
+    options.searchSubFolders = true;
+    options.levelLimit = 5;
+    QStringList reported;
+    options.unreadable = [&](const QString& folder, const QString& reason) {
+        reported << QDir(dir.path()).relativeFilePath(folder) + QStringLiteral(": ") + reason;
+    };
+    const QStringList got = names(walkImportPaths({root(QStringLiteral("sub"))}, options));
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(got, QStringList{QStringLiteral("sub/c.jpg")});
+    EXPECT_EQ(reported, QStringList{QStringLiteral("sub/deeper: Permission denied")});
+}
+
+TEST(ImportNames, ImageExtensionsMatchInAnyLetterCase)
+{
+    const struct {
+        const char* path;
+        bool image;
+    } cases[] = {
+        {"/p/a.jpg", true},      {"/p/A.Png", true},       {"/p/b.jPeG", true},  {"/p/c.TIFF", true},
+        {"/p/d.Dng", true},      {"/p/notes.TXT", false},  {"/p/README", false}, {"/p/iTunesArtwork", true},
+        {"/p/x.png.txt", false}, {"/p/.Hidden.GIF", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(hasImageFileName(QLatin1String(c.path)), c.image) << c.path;
 }

@@ -1,6 +1,7 @@
 // The preferences file: values survive a restart with their types, every
 // write reaches the disk at once, and the file is private to its owner.
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -46,4 +47,47 @@ TEST(PreferencesStore, OverlayKeepsWritesAwayFromTheBase)
     EXPECT_FALSE(overlay.contains(QStringLiteral("height")));
     EXPECT_EQ(base->value(QStringLiteral("width")).toInt(), 800);
     EXPECT_EQ(base->value(QStringLiteral("height")).toInt(), 600);
+}
+
+TEST(PreferencesStore, AFileMadeHereIsPrivateAnExistingOneKeepsItsMode)
+{
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(QStringLiteral("shared.conf"));
+    {
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[General]\nwidth=800\n");
+    }
+    const auto groupReadable =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(existing, groupReadable));
+    FilePreferencesStore store(existing);
+    store.setValue(QStringLiteral("width"), 640);
+    EXPECT_EQ(store.writeError(), QString());
+    EXPECT_TRUE(QFile::permissions(existing) & QFileDevice::ReadOther) << "the user's mode was changed";
+    EXPECT_EQ(FilePreferencesStore(existing).value(QStringLiteral("width")).toInt(), 640);
+}
+
+TEST(PreferencesStore, AWriteThatFailsSaysWhy)
+{
+    QTemporaryDir dir;
+    const QString blocker = dir.filePath(QStringLiteral("blocker"));
+    {
+        QFile f(blocker);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    FilePreferencesStore store(blocker + QStringLiteral("/prefs.conf"));
+    store.setValue(QStringLiteral("width"), 640);
+    EXPECT_FALSE(store.writeError().isEmpty());
+    EXPECT_FALSE(QFileInfo(blocker).isDir());
+}
+
+TEST(PreferencesStore, AnOverlayNamesItsBaseAsTheStoreThatPersists)
+{
+    auto base = std::make_shared<MemoryPreferencesStore>();
+    OverlayPreferencesStore overlay(base);
+    EXPECT_EQ(&overlay.persistent(), base.get());
+    OverlayPreferencesStore nested(std::make_shared<OverlayPreferencesStore>(base));
+    EXPECT_EQ(&nested.persistent(), base.get());
+    EXPECT_EQ(&base->persistent(), base.get());
 }
