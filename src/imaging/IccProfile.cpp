@@ -22,6 +22,135 @@ bool isPlausibleIcc(const QByteArray& icc)
     return declared == quint32(icc.size()) && std::memcmp(icc.constData() + 36, "acsp", 4) == 0;
 }
 
+IccColorSpace iccColorSpace(const QByteArray& icc)
+{
+    if (!isPlausibleIcc(icc))
+        return IccColorSpace::Unknown;
+    const char* space = icc.constData() + 16;
+    if (std::memcmp(space, "GRAY", 4) == 0)
+        return IccColorSpace::Gray;
+    if (std::memcmp(space, "RGB ", 4) == 0)
+        return IccColorSpace::Rgb;
+    if (std::memcmp(space, "CMYK", 4) == 0)
+        return IccColorSpace::Cmyk;
+    return IccColorSpace::Other;
+}
+
+namespace {
+
+IccColorSpace jpegColorSpace(const QByteArray& bytes)
+{
+    const auto* d = reinterpret_cast<const uchar*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    qsizetype pos = 2;
+    while (pos + 4 <= size) {
+        if (d[pos] != 0xff)
+            return IccColorSpace::Unknown;
+        const uchar marker = d[pos + 1];
+        if (marker == 0xff) { // fill byte
+            ++pos;
+            continue;
+        }
+        const qsizetype length = (qsizetype(d[pos + 2]) << 8) | d[pos + 3];
+        if (length < 2 || pos + 2 + length > size)
+            return IccColorSpace::Unknown;
+        const bool frame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+        if (frame) {
+            if (length < 8)
+                return IccColorSpace::Unknown;
+            switch (d[pos + 9]) {
+            case 1:
+                return IccColorSpace::Gray;
+            case 3:
+                return IccColorSpace::Rgb;
+            case 4:
+                return IccColorSpace::Cmyk;
+            default:
+                return IccColorSpace::Other;
+            }
+        }
+        if (marker == 0xda || marker == 0xd9)
+            return IccColorSpace::Unknown;
+        pos += 2 + length;
+    }
+    return IccColorSpace::Unknown;
+}
+
+IccColorSpace pngColorSpace(const QByteArray& bytes)
+{
+    // Signature, IHDR length and type, width, height, bit depth, colour type.
+    if (bytes.size() < 26 || std::memcmp(bytes.constData() + 12, "IHDR", 4) != 0)
+        return IccColorSpace::Unknown;
+    switch (uchar(bytes.at(25))) {
+    case 0:
+    case 4:
+        return IccColorSpace::Gray;
+    case 2:
+    case 3:
+    case 6:
+        return IccColorSpace::Rgb;
+    default:
+        return IccColorSpace::Unknown;
+    }
+}
+
+IccColorSpace tiffColorSpace(const QByteArray& bytes)
+{
+    if (bytes.size() < 8)
+        return IccColorSpace::Unknown;
+    const auto* d = reinterpret_cast<const uchar*>(bytes.constData());
+    const bool little = d[0] == 'I' && d[1] == 'I';
+    if (!little && !(d[0] == 'M' && d[1] == 'M'))
+        return IccColorSpace::Unknown;
+    auto u16 = [&](qsizetype at) {
+        return little ? qFromLittleEndian<quint16>(d + at) : qFromBigEndian<quint16>(d + at);
+    };
+    auto u32 = [&](qsizetype at) {
+        return little ? qFromLittleEndian<quint32>(d + at) : qFromBigEndian<quint32>(d + at);
+    };
+    if (u16(2) != 42)
+        return IccColorSpace::Unknown;
+    const quint64 ifd = u32(4);
+    if (ifd + 2 > quint64(bytes.size()))
+        return IccColorSpace::Unknown;
+    const quint16 count = u16(qsizetype(ifd));
+    for (quint64 i = 0; i < count; ++i) {
+        const quint64 entry = ifd + 2 + i * 12;
+        if (entry + 12 > quint64(bytes.size()))
+            return IccColorSpace::Unknown;
+        if (u16(qsizetype(entry)) != 262) // PhotometricInterpretation
+            continue;
+        switch (u16(qsizetype(entry + 8))) {
+        case 0:
+        case 1:
+            return IccColorSpace::Gray;
+        case 2:
+        case 3:
+            return IccColorSpace::Rgb;
+        case 5:
+            return IccColorSpace::Cmyk;
+        default:
+            return IccColorSpace::Other;
+        }
+    }
+    return IccColorSpace::Unknown;
+}
+
+} // namespace
+
+IccColorSpace encodedColorSpace(const QByteArray& encoded, MetadataTarget target)
+{
+    switch (target) {
+    case MetadataTarget::Jpeg:
+        return jpegColorSpace(encoded);
+    case MetadataTarget::Png:
+        return pngColorSpace(encoded);
+    case MetadataTarget::Tiff:
+        return tiffColorSpace(encoded);
+    }
+    return IccColorSpace::Unknown;
+}
+
 } // namespace metadata
 
 namespace {

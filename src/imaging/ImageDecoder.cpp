@@ -6,6 +6,7 @@
 #include <mutex>
 #include <tiffio.h>
 
+#include "imaging/CmykConversion.h"
 #include "imaging/JpegCodec.h"
 #include "imaging/MagickDecoder.h"
 #include "imaging/PixelLimits.h"
@@ -77,8 +78,10 @@ std::optional<DecodedImage> decodeJpegFile(QFile& file, const DecodeSizeRequest&
     if (!decodeJpeg(data, size_t(size), requested(request, header.size), &image))
         return std::nullopt;
     DecodedImage d = describe(std::move(image), header.size);
-    if (header.components == 4)
+    if (header.components == 4) {
         d.colorModel = QStringLiteral("CMYK");
+        d.pixelProfile = srgbIccProfile();
+    }
     return d;
 }
 
@@ -137,8 +140,16 @@ std::optional<DecodedImage> decodeImageFile(const QString& path, const DecodeSiz
         return qt;
     if (isMagickExtension(suffix)) {
         QImage image;
-        if (decodeWithMagick(path, &image))
-            return describe(std::move(image), image.size());
+        bool fromCmyk = false;
+        if (decodeWithMagick(path, &image, &fromCmyk)) {
+            const QSize size = image.size();
+            DecodedImage d = describe(std::move(image), size);
+            if (fromCmyk) {
+                d.colorModel = QStringLiteral("CMYK");
+                d.pixelProfile = srgbIccProfile();
+            }
+            return d;
+        }
     }
     return std::nullopt;
 }

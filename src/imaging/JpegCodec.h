@@ -19,8 +19,10 @@ bool readJpegHeader(const uchar* data, size_t size, JpegHeader* header);
 
 // Decodes the stream. With a valid `minSize`, decodes at the smallest M/8
 // scale whose result is at least that large in both dimensions. Grey files
-// give Format_Grayscale8, colour and CMYK files Format_RGB32. Fails cleanly on
-// corrupt data and on images beyond the pixel limit.
+// give Format_Grayscale8, colour and CMYK files Format_RGB32; CMYK samples are
+// converted to sRGB through the file's own CMYK profile when it has one
+// (CmykConversion.h). Fails cleanly on corrupt data and on images beyond the
+// pixel limit.
 bool decodeJpeg(const uchar* data, size_t size, QSize minSize, QImage* out);
 
 // Encodes RGB32/ARGB32 (alpha dropped) or Grayscale8 at quality 0..100.

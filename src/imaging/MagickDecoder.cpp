@@ -3,9 +3,12 @@
 #include <Magick++.h>
 #include <QFile>
 #include <QSet>
+#include <algorithm>
 #include <mutex>
 #include <tiffio.h>
+#include <vector>
 
+#include "imaging/CmykConversion.h"
 #include "imaging/PixelLimits.h"
 
 namespace qrv {
@@ -55,10 +58,59 @@ struct RestoreTiffHandlers {
         TIFFSetWarningHandler(nullptr);
     }
 };
+
+// CMYK pixels through the image's own profile into ARGB32 or RGBA64 (alpha kept).
+QImage cmykImage(Magick::Image& image, int w, int h, bool deep)
+{
+    QByteArray icc;
+    const Magick::Blob profile = image.iccColorProfile();
+    if (profile.length() > 0)
+        icc = QByteArray(static_cast<const char*>(profile.data()), qsizetype(profile.length()));
+    const bool alpha = image.matte();
+    const int channels = alpha ? 5 : 4;
+    const CmykToSrgb convert(icc, false, deep ? 16 : 8);
+    QImage result(w, h, deep ? QImage::Format_RGBA64 : QImage::Format_ARGB32);
+    if (result.isNull())
+        return {};
+    const size_t rowSamples = size_t(w) * size_t(channels);
+    if (deep) {
+        std::vector<quint16> samples(rowSamples * size_t(h)), cmyk(size_t(w) * 4);
+        image.write(0, 0, size_t(w), size_t(h), alpha ? "CMYKA" : "CMYK", Magick::ShortPixel, samples.data());
+        for (int y = 0; y < h; ++y) {
+            const quint16* src = samples.data() + size_t(y) * rowSamples;
+            for (int x = 0; x < w; ++x)
+                std::copy_n(src + size_t(x) * size_t(channels), 4, cmyk.data() + size_t(x) * 4);
+            auto* dst = reinterpret_cast<quint16*>(result.scanLine(y));
+            convert.convertRow16(cmyk.data(), dst, w);
+            if (alpha)
+                for (int x = 0; x < w; ++x)
+                    dst[x * 4 + 3] = src[size_t(x) * 5 + 4];
+        }
+    } else {
+        std::vector<uchar> samples(rowSamples * size_t(h)), cmyk(size_t(w) * 4);
+        image.write(0, 0, size_t(w), size_t(h), alpha ? "CMYKA" : "CMYK", Magick::CharPixel, samples.data());
+        for (int y = 0; y < h; ++y) {
+            const uchar* src = samples.data() + size_t(y) * rowSamples;
+            for (int x = 0; x < w; ++x)
+                std::copy_n(src + size_t(x) * size_t(channels), 4, cmyk.data() + size_t(x) * 4);
+            auto* dst = reinterpret_cast<QRgb*>(result.scanLine(y));
+            convert.convertRow(cmyk.data(), dst, w);
+            if (alpha)
+                for (int x = 0; x < w; ++x)
+                    dst[x] = (dst[x] & 0x00ffffffu) | (QRgb(src[size_t(x) * 5 + 4]) << 24);
+        }
+    }
+    if (!alpha)
+        result = result.convertToFormat(deep ? QImage::Format_RGBX64 : QImage::Format_RGB32);
+    return result;
+}
+
 } // namespace
 
-bool decodeWithMagick(const QString& path, QImage* out)
+bool decodeWithMagick(const QString& path, QImage* out, bool* fromCmyk)
 {
+    if (fromCmyk)
+        *fromCmyk = false;
     initMagick();
     const RestoreTiffHandlers restore;
     try {
@@ -76,6 +128,12 @@ bool decodeWithMagick(const QString& path, QImage* out)
         if (!withinPixelLimit(w, h))
             return false;
         const bool deep = image.depth() > 8;
+        if (image.colorSpace() == Magick::CMYKColorspace) {
+            *out = cmykImage(image, w, h, deep);
+            if (fromCmyk)
+                *fromCmyk = !out->isNull();
+            return !out->isNull();
+        }
         QImage result(w, h, deep ? QImage::Format_RGBA64 : QImage::Format_RGBA8888);
         if (result.isNull())
             return false;

@@ -10,7 +10,9 @@ namespace qrv {
 
 // True for extensions this decoder is used for.
 bool isMagickExtension(const QString& suffix);
-// Decodes the first image of `path`; 16-bit and HDR data become RGBA64.
-bool decodeWithMagick(const QString& path, QImage* out);
+// Decodes the first image of `path`; 16-bit and HDR data become RGBA64. CMYK
+// images are converted to sRGB through their own CMYK profile when they have
+// one (CmykConversion.h); `fromCmyk`, when given, tells whether that happened.
+bool decodeWithMagick(const QString& path, QImage* out, bool* fromCmyk = nullptr);
 
 } // namespace qrv

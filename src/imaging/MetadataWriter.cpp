@@ -8,8 +8,10 @@
 #include "imaging/MetadataValues.h"
 #include "imaging/PngMetadataChunks.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace qrv {
 
@@ -87,23 +89,135 @@ bool isStorageTag(uint16_t tag)
     return false;
 }
 
+// A directory entry readers accept: one of the twelve TIFF field types (or an
+// IFD pointer) and at least one value. Damaged sources carry others (type 0,
+// count 0), which make a TIFF file unreadable for strict readers.
+bool isValidEntry(const Exiv2::Exifdatum& d)
+{
+    const int type = int(d.typeId());
+    return type >= int(Exiv2::unsignedByte) && type <= int(Exiv2::tiffIfd) && d.count() > 0;
+}
+
+constexpr uint16_t kMakerNoteTag = 0x927c;
+
+bool isMakerNoteDatum(const Exiv2::Exifdatum& d)
+{
+    const std::string group = d.groupName();
+    return (group == "Photo" && d.tag() == kMakerNoteTag) || Exiv2::ExifTags::isMakerGroup(group);
+}
+
+// True for a maker-note entry that holds (or measures) a picture of the source:
+// a thumbnail or preview image, or the length of one stored elsewhere in the
+// note. Descriptions such as Canon's "ThumbnailImageValidArea" are not.
+bool holdsPictureOfSource(const Exiv2::Exifdatum& d)
+{
+    const std::string group = d.groupName(), name = d.tagName();
+    if (group.find("Preview") == std::string::npos && group.find("Thumbnail") == std::string::npos &&
+        name.find("Preview") == std::string::npos && name.find("Thumbnail") == std::string::npos)
+        return false;
+    if (name == "ThumbnailImage" || name == "PreviewImage")
+        return d.size() > 0;
+    const std::string_view suffix = "Length";
+    const bool isLength =
+        name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return isLength && d.count() > 0 && d.toLong(0) > 0;
+}
+
+// How a maker note leaves the source: whole (as Exiv2 decoded it, so Exiv2
+// writes it again with its offsets and byte order intact) or not at all.
+// Notes Exiv2 cannot decode are raw bytes whose inner offsets count from the
+// source's TIFF header; at a new place in a new file they would point at the
+// wrong data, so they are left out. So are notes holding a thumbnail or preview
+// of the source picture: like the EXIF thumbnail, it would show the picture as
+// it was before the conversion (unresized, without frame or watermark), and
+// taking it out would alter the note.
+bool canCarryMakerNote(const Exiv2::ExifData& exif)
+{
+    bool decoded = false;
+    for (const Exiv2::Exifdatum& d : exif) {
+        if (!Exiv2::ExifTags::isMakerGroup(d.groupName()) || d.groupName() == "MakerNote")
+            continue;
+        if (holdsPictureOfSource(d))
+            return false;
+        decoded = true;
+    }
+    return decoded;
+}
+
+// The first bytes of the note as stored: the maker's signature, its version
+// and byte-order mark, or the entry count and first tag of a bare directory.
+std::string makerNoteHead(const Exiv2::ExifData& exif)
+{
+    const auto it = exif.findKey(Exiv2::ExifKey("Exif.Photo.MakerNote"));
+    if (it == exif.end())
+        return {};
+    std::string head = rawBytes(it->value());
+    head.resize(std::min<std::size_t>(head.size(), 8));
+    // Nikon's header names a note version no reader interprets (the version
+    // tag inside does that); Exiv2 writes its own there.
+    if (head.size() == 8 && head.compare(0, 6, std::string("Nikon\0", 6)) == 0)
+        head.resize(6);
+    return head;
+}
+
+// Exiv2's reading of a maker note: each decoded entry with its type and value,
+// and the byte order the note is stored in. Pointers to data blocks inside the
+// note (previews) are left out: the blocks move with the note.
+std::vector<std::string> makerNoteReading(const Exiv2::ExifData& exif)
+{
+    std::vector<std::string> reading;
+    for (const Exiv2::Exifdatum& d : exif) {
+        if (!Exiv2::ExifTags::isMakerGroup(d.groupName()))
+            continue;
+        const std::string name = d.tagName();
+        if (name.find("Offset") != std::string::npos || name == "JPEGInterchangeFormat")
+            continue;
+        reading.push_back(d.key() + ' ' + std::to_string(int(d.typeId())) + ' ' + d.value().toString());
+    }
+    std::sort(reading.begin(), reading.end());
+    return reading;
+}
+
+// True when the written bytes read back with the maker note of `source`: the
+// same signature and byte-order mark, and value for value the same entries in
+// the same byte order (a note written in another byte order than its own mark,
+// or under another header version, fails here).
+bool makerNoteSurvived(const Exiv2::ExifData& source, const QByteArray& written)
+{
+    try {
+        Exiv2::Image::AutoPtr image =
+            Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(written.constData()), long(written.size()));
+        if (!image.get())
+            return false;
+        image->readMetadata();
+        if (makerNoteHead(image->exifData()) != makerNoteHead(source))
+            return false;
+        // Exiv2 may decode more of a note in one container than in another
+        // (Canon's AF arrays): every entry of the source must be there.
+        const std::vector<std::string> written = makerNoteReading(image->exifData());
+        const std::vector<std::string> wanted = makerNoteReading(source);
+        return std::includes(written.begin(), written.end(), wanted.begin(), wanted.end());
+    } catch (...) {
+        return false;
+    }
+}
+
 bool keepExifDatum(const Exiv2::Exifdatum& d, bool keepMakerNotes)
 {
     const std::string group = d.groupName();
+    // Maker notes are carried as the source has them (and checked afterwards);
+    // the file's own directories get valid entries only.
+    if (!Exiv2::ExifTags::isMakerGroup(group) && !isValidEntry(d))
+        return false;
     if (group == "Image")
         return !isStorageTag(d.tag());
     if (group == "Photo")
-        return keepMakerNotes || d.tag() != 0x927c; // MakerNote
+        return keepMakerNotes || d.tag() != kMakerNoteTag;
     if (group == "GPSInfo" || group == "Iop")
         return true;
-    if (!keepMakerNotes || !Exiv2::ExifTags::isMakerGroup(group))
-        return false;
-    // Maker notes keep their own thumbnails and previews of the source picture.
-    const std::string name = d.tagName();
-    for (const std::string* text : {&group, &name})
-        if (text->find("Thumbnail") != std::string::npos || text->find("Preview") != std::string::npos)
-            return false;
-    return true;
+    // "MakerNote" holds Exiv2's notes about the source's note (its offset and
+    // byte order), not tags of the file.
+    return keepMakerNotes && Exiv2::ExifTags::isMakerGroup(group) && group != "MakerNote";
 }
 
 // XMP properties that repeat the source's storage layout or its thumbnail, or
@@ -146,6 +260,7 @@ WriteSet prepareWriteSet(const MetadataPacket* packet, MetadataTarget target, co
     if (!packet)
         return set;
     set.byteOrder = packet->byteOrder;
+    keepMakerNotes = keepMakerNotes && canCarryMakerNote(packet->exif);
     for (const Exiv2::Exifdatum& d : packet->exif) {
         if (!keepExifDatum(d, keepMakerNotes))
             continue;
@@ -214,6 +329,11 @@ WriteResult writeWithExiv2(const QByteArray& encoded, MetadataTarget target, con
         return WriteResult::BadInput;
     }
     try {
+        // The source's byte order: maker notes without a byte-order mark of their
+        // own are read in the order of the block around them. (A TIFF file keeps
+        // the order its encoder chose.)
+        if (target == MetadataTarget::Jpeg)
+            image->setByteOrder(set.byteOrder);
         image->setExifData(set.exif);
         image->setIptcData(set.iptc);
         image->setXmpData(set.xmp);
@@ -245,6 +365,15 @@ bool embedMetadata(QByteArray* encoded, MetadataTarget target, const MetadataPac
 {
     if (!encoded || encoded->isEmpty())
         return false;
+    // A profile describes samples of one colour space; on any other samples
+    // (a CMYK profile on RGB pixels, a grey one on colour) it would be wrong,
+    // so it is left out. A malformed profile is a failure, as it always was.
+    if (!icc.isEmpty() && !isPlausibleIcc(icc))
+        return false;
+    const IccColorSpace space = iccColorSpace(icc);
+    const bool fits = (space == IccColorSpace::Gray || space == IccColorSpace::Rgb || space == IccColorSpace::Cmyk) &&
+                      space == encodedColorSpace(*encoded, target);
+    const QByteArray profile = fits ? icc : QByteArray();
     const auto lock = lockExiv2();
 
     // Exiv2 refuses blocks that do not fit their container (a JPEG segment holds
@@ -254,13 +383,8 @@ bool embedMetadata(QByteArray* encoded, MetadataTarget target, const MetadataPac
         bool makerNotes, xmp;
     };
     static constexpr Attempt kAttempts[] = {{true, true}, {false, true}, {true, false}, {false, false}};
-    bool hasMakerNotes = false;
-    if (packet)
-        for (const Exiv2::Exifdatum& d : packet->exif)
-            if (Exiv2::ExifTags::isMakerGroup(d.groupName()) || (d.groupName() == "Photo" && d.tag() == 0x927c)) {
-                hasMakerNotes = true;
-                break;
-            }
+    // Notes that cannot be carried are left out from the first attempt on.
+    const bool hasMakerNotes = packet && canCarryMakerNote(packet->exif);
     const bool hasXmp = packet && !packet->xmp.empty();
     for (const Attempt& attempt : kAttempts) {
         // Dropping something the packet does not have would only repeat an attempt.
@@ -270,11 +394,15 @@ bool embedMetadata(QByteArray* encoded, MetadataTarget target, const MetadataPac
         WriteResult outcome = WriteResult::Failed;
         try {
             const WriteSet set = prepareWriteSet(packet, target, edits, attempt.makerNotes, attempt.xmp);
-            outcome = target == MetadataTarget::Png ? writePng(*encoded, set, icc, &result)
-                                                    : writeWithExiv2(*encoded, target, set, icc, &result);
+            outcome = target == MetadataTarget::Png ? writePng(*encoded, set, profile, &result)
+                                                    : writeWithExiv2(*encoded, target, set, profile, &result);
         } catch (...) {
             outcome = WriteResult::Failed;
         }
+        // A maker note that does not read back exactly is left out instead.
+        if (outcome == WriteResult::Ok && attempt.makerNotes && hasMakerNotes &&
+            !makerNoteSurvived(packet->exif, result))
+            continue;
         if (outcome == WriteResult::Ok) {
             *encoded = result;
             return true;
