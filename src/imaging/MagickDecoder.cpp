@@ -59,7 +59,42 @@ struct RestoreTiffHandlers {
     }
 };
 
-// CMYK pixels through the image's own profile into ARGB32 or RGBA64 (alpha kept).
+// CMYK pixels through the image's own profile into ARGB32 or RGBA64 (alpha
+// kept), fetched from ImageMagick in bands of rows so only one band of samples
+// is held besides the result.
+template <typename Sample>
+void convertCmykBands(Magick::Image& image, const CmykToSrgb& convert, bool alpha, QImage* result)
+{
+    constexpr int kBand = 64;
+    const int w = result->width(), h = result->height(), channels = alpha ? 5 : 4;
+    const bool deep = sizeof(Sample) == 2;
+    std::vector<Sample> samples(size_t(w) * size_t(channels) * kBand), cmyk(size_t(w) * 4);
+    for (int y0 = 0; y0 < h; y0 += kBand) {
+        const int rows = std::min(kBand, h - y0);
+        image.write(0, y0, size_t(w), size_t(rows), alpha ? "CMYKA" : "CMYK",
+                    deep ? Magick::ShortPixel : Magick::CharPixel, samples.data());
+        for (int r = 0; r < rows; ++r) {
+            const Sample* src = samples.data() + size_t(r) * size_t(w) * size_t(channels);
+            for (int x = 0; x < w; ++x)
+                std::copy_n(src + size_t(x) * size_t(channels), 4, cmyk.data() + size_t(x) * 4);
+            uchar* line = result->scanLine(y0 + r);
+            if constexpr (sizeof(Sample) == 2) {
+                auto* dst = reinterpret_cast<quint16*>(line);
+                convert.convertRow16(cmyk.data(), dst, w);
+                if (alpha)
+                    for (int x = 0; x < w; ++x)
+                        dst[x * 4 + 3] = src[size_t(x) * 5 + 4];
+            } else {
+                auto* dst = reinterpret_cast<QRgb*>(line);
+                convert.convertRow(cmyk.data(), dst, w);
+                if (alpha)
+                    for (int x = 0; x < w; ++x)
+                        dst[x] = (dst[x] & 0x00ffffffu) | (QRgb(src[size_t(x) * 5 + 4]) << 24);
+            }
+        }
+    }
+}
+
 QImage cmykImage(Magick::Image& image, int w, int h, bool deep)
 {
     QByteArray icc;
@@ -67,39 +102,14 @@ QImage cmykImage(Magick::Image& image, int w, int h, bool deep)
     if (profile.length() > 0)
         icc = QByteArray(static_cast<const char*>(profile.data()), qsizetype(profile.length()));
     const bool alpha = image.matte();
-    const int channels = alpha ? 5 : 4;
     const CmykToSrgb convert(icc, false, deep ? 16 : 8);
     QImage result(w, h, deep ? QImage::Format_RGBA64 : QImage::Format_ARGB32);
     if (result.isNull())
         return {};
-    const size_t rowSamples = size_t(w) * size_t(channels);
-    if (deep) {
-        std::vector<quint16> samples(rowSamples * size_t(h)), cmyk(size_t(w) * 4);
-        image.write(0, 0, size_t(w), size_t(h), alpha ? "CMYKA" : "CMYK", Magick::ShortPixel, samples.data());
-        for (int y = 0; y < h; ++y) {
-            const quint16* src = samples.data() + size_t(y) * rowSamples;
-            for (int x = 0; x < w; ++x)
-                std::copy_n(src + size_t(x) * size_t(channels), 4, cmyk.data() + size_t(x) * 4);
-            auto* dst = reinterpret_cast<quint16*>(result.scanLine(y));
-            convert.convertRow16(cmyk.data(), dst, w);
-            if (alpha)
-                for (int x = 0; x < w; ++x)
-                    dst[x * 4 + 3] = src[size_t(x) * 5 + 4];
-        }
-    } else {
-        std::vector<uchar> samples(rowSamples * size_t(h)), cmyk(size_t(w) * 4);
-        image.write(0, 0, size_t(w), size_t(h), alpha ? "CMYKA" : "CMYK", Magick::CharPixel, samples.data());
-        for (int y = 0; y < h; ++y) {
-            const uchar* src = samples.data() + size_t(y) * rowSamples;
-            for (int x = 0; x < w; ++x)
-                std::copy_n(src + size_t(x) * size_t(channels), 4, cmyk.data() + size_t(x) * 4);
-            auto* dst = reinterpret_cast<QRgb*>(result.scanLine(y));
-            convert.convertRow(cmyk.data(), dst, w);
-            if (alpha)
-                for (int x = 0; x < w; ++x)
-                    dst[x] = (dst[x] & 0x00ffffffu) | (QRgb(src[size_t(x) * 5 + 4]) << 24);
-        }
-    }
+    if (deep)
+        convertCmykBands<quint16>(image, convert, alpha, &result);
+    else
+        convertCmykBands<uchar>(image, convert, alpha, &result);
     if (!alpha)
         result = result.convertToFormat(deep ? QImage::Format_RGBX64 : QImage::Format_RGB32);
     return result;
