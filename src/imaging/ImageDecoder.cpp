@@ -136,9 +136,12 @@ std::optional<DecodedImage> decodeImageFile(const QString& path, const DecodeSiz
 
     if (isRawExtension(suffix))
         return decodeCameraRaw(path, request);
-    if (auto qt = decodeWithQt(path))
-        return qt;
-    if (isMagickExtension(suffix)) {
+    // A profiled CMYK TIFF goes to the decoder that converts through its profile.
+    const bool profiledCmyk = isProfiledCmykTiff(path);
+    if (!profiledCmyk)
+        if (auto qt = decodeWithQt(path))
+            return qt;
+    if (isMagickExtension(suffix) || profiledCmyk) {
         QImage image;
         bool fromCmyk = false;
         if (decodeWithMagick(path, &image, &fromCmyk)) {
@@ -151,6 +154,8 @@ std::optional<DecodedImage> decodeImageFile(const QString& path, const DecodeSiz
             return d;
         }
     }
+    if (profiledCmyk)
+        return decodeWithQt(path);
     return std::nullopt;
 }
 

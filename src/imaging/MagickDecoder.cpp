@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QSet>
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <tiffio.h>
 #include <vector>
@@ -116,6 +117,28 @@ QImage cmykImage(Magick::Image& image, int w, int h, bool deep)
 }
 
 } // namespace
+
+bool isProfiledCmykTiff(const QString& path)
+{
+    QFile file(path);
+    char magic[4] = {};
+    if (!file.open(QIODevice::ReadOnly) || file.read(magic, 4) != 4 ||
+        (std::memcmp(magic, "II*\0", 4) != 0 && std::memcmp(magic, "MM\0*", 4) != 0))
+        return false;
+    file.close();
+    TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (!tiff)
+        return false;
+    uint16_t photometric = 0;
+    uint32_t profileSize = 0;
+    void* profile = nullptr;
+    const bool cmyk =
+        TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) == 1 && photometric == PHOTOMETRIC_SEPARATED;
+    const bool profiled =
+        cmyk && TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &profileSize, &profile) == 1 && profileSize > 0;
+    TIFFClose(tiff);
+    return profiled;
+}
 
 bool decodeWithMagick(const QString& path, QImage* out, bool* fromCmyk)
 {

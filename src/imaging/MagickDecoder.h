@@ -14,5 +14,9 @@ bool isMagickExtension(const QString& suffix);
 // images are converted to sRGB through their own CMYK profile when they have
 // one (CmykConversion.h); `fromCmyk`, when given, tells whether that happened.
 bool decodeWithMagick(const QString& path, QImage* out, bool* fromCmyk = nullptr);
+// True for a TIFF file of CMYK samples that carries a colour profile: it is
+// decoded here (through the profile) rather than by Qt's plugin, which applies
+// the plain ink formula.
+bool isProfiledCmykTiff(const QString& path);
 
 } // namespace qrv

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <jpeglib.h>
 #include <lcms2.h>
+#include <tiffio.h>
 
 namespace {
 
@@ -254,6 +255,73 @@ TEST(ColorProfiles, CmykJpegBecomesSrgbThroughItsProfile)
 } // namespace
 
 namespace {
+
+// The same patches as a CMYK TIFF file (no ink is 0), with `icc` when given.
+QString writeCmykTiff(const QTemporaryDir& dir, const QString& name, const QByteArray& icc)
+{
+    const QString path = dir.filePath(name);
+    TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!tiff)
+        return {};
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 64u);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 16u);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, uint16_t(4));
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_SEPARATED));
+    TIFFSetField(tiff, TIFFTAG_INKSET, uint16_t(INKSET_CMYK));
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 16u);
+    if (!icc.isEmpty())
+        TIFFSetField(tiff, TIFFTAG_ICCPROFILE, uint32_t(icc.size()), icc.constData());
+    std::vector<uchar> row(64 * 4);
+    for (int x = 0; x < 64; ++x) {
+        const Ink& ink = kPatches[x / 16];
+        const int values[4] = {ink.c, ink.m, ink.y, ink.k};
+        for (int i = 0; i < 4; ++i)
+            row[size_t(x) * 4 + size_t(i)] = uchar(values[i] * 255 / 100);
+    }
+    for (uint32_t y = 0; y < 16; ++y)
+        TIFFWriteScanline(tiff, row.data(), y, 0);
+    TIFFClose(tiff);
+    return path;
+}
+
+// A CMYK TIFF with a press profile is converted through it too (not by the
+// plain formula of Qt's plugin); without a profile the plain formula stays.
+TEST(ColorProfiles, ProfiledCmykTiffBecomesSrgbThroughItsProfile)
+{
+    QRV_REQUIRE_CORPUS();
+    const QByteArray press = cmykProfile();
+    ASSERT_EQ(spaceOf(press), 'C');
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char* name;
+        QByteArray icc;
+        bool throughProfile;
+    };
+    const Case cases[] = {{"tagged.tif", press, true}, {"untagged.tif", QByteArray(), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeCmykTiff(dir, QLatin1String(c.name), c.icc);
+        ASSERT_FALSE(path.isEmpty());
+        auto info = qrv::IICreateImage(path, true);
+        ASSERT_TRUE(info);
+        const QRgb cyan = patch(info->image, 1), white = patch(info->image, 0);
+        EXPECT_GE(qGreen(white), 250);
+        if (c.throughProfile) {
+            EXPECT_EQ(info->sourceColorModel, QStringLiteral("CMYK"));
+            EXPECT_EQ(spaceOf(info->iccProfile), 'R');
+            EXPECT_LT(qRed(cyan), 60);
+            EXPECT_GT(qGreen(cyan), 120);
+            EXPECT_LT(qGreen(cyan), 200);
+            EXPECT_GT(qBlue(cyan), 200);
+        } else {
+            EXPECT_LE(qRed(cyan), 3);
+            EXPECT_GE(qGreen(cyan), 252);
+        }
+    }
+}
 
 // The Photoshop CMYK test card (read through the Magick fallback) comes out
 // through its own press profile: the CMYK model is reported, the record
