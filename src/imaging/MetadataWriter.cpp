@@ -100,12 +100,6 @@ bool isValidEntry(const Exiv2::Exifdatum& d)
 
 constexpr uint16_t kMakerNoteTag = 0x927c;
 
-bool isMakerNoteDatum(const Exiv2::Exifdatum& d)
-{
-    const std::string group = d.groupName();
-    return (group == "Photo" && d.tag() == kMakerNoteTag) || Exiv2::ExifTags::isMakerGroup(group);
-}
-
 // True for a maker-note entry that holds (or measures) a picture of the source:
 // a thumbnail or preview image, or the length of one stored elsewhere in the
 // note. Descriptions such as Canon's "ThumbnailImageValidArea" are not.
@@ -194,9 +188,9 @@ bool makerNoteSurvived(const Exiv2::ExifData& source, const QByteArray& written)
             return false;
         // Exiv2 may decode more of a note in one container than in another
         // (Canon's AF arrays): every entry of the source must be there.
-        const std::vector<std::string> written = makerNoteReading(image->exifData());
+        const std::vector<std::string> readBack = makerNoteReading(image->exifData());
         const std::vector<std::string> wanted = makerNoteReading(source);
-        return std::includes(written.begin(), written.end(), wanted.begin(), wanted.end());
+        return std::includes(readBack.begin(), readBack.end(), wanted.begin(), wanted.end());
     } catch (...) {
         return false;
     }
