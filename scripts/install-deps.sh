@@ -13,6 +13,8 @@ PACKAGES=(
   # codecs and metadata
   libexiv2-dev libraw-dev libmagick++-6.q16-dev libtiff-dev libgif-dev
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libimagequant-dev
+  # colour conversion of CMYK sources through their profiles
+  liblcms2-dev
   # definition files, PDF, desktop integration (later steps)
   libplist-dev libqpdf-dev libglib2.0-dev
   # tests

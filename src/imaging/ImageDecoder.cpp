@@ -6,6 +6,7 @@
 #include <mutex>
 #include <tiffio.h>
 
+#include "imaging/CmykConversion.h"
 #include "imaging/JpegCodec.h"
 #include "imaging/MagickDecoder.h"
 #include "imaging/PixelLimits.h"
@@ -77,8 +78,10 @@ std::optional<DecodedImage> decodeJpegFile(QFile& file, const DecodeSizeRequest&
     if (!decodeJpeg(data, size_t(size), requested(request, header.size), &image, error))
         return std::nullopt;
     DecodedImage d = describe(std::move(image), header.size);
-    if (header.components == 4)
+    if (header.components == 4) {
         d.colorModel = QStringLiteral("CMYK");
+        d.pixelProfile = srgbIccProfile();
+    }
     return d;
 }
 
@@ -150,13 +153,26 @@ std::optional<DecodedImage> decodeImageFile(const QString& path, const DecodeSiz
 
     if (isRawExtension(suffix))
         return decodeCameraRaw(path, request, error);
-    if (auto qt = decodeWithQt(path, error))
-        return qt;
-    if (isMagickExtension(suffix)) {
+    // A profiled CMYK TIFF goes to the decoder that converts through its profile.
+    const bool profiledCmyk = isProfiledCmykTiff(path);
+    if (!profiledCmyk)
+        if (auto qt = decodeWithQt(path, error))
+            return qt;
+    if (isMagickExtension(suffix) || profiledCmyk) {
         QImage image;
-        if (decodeWithMagick(path, &image, error))
-            return describe(std::move(image), image.size());
+        bool fromCmyk = false;
+        if (decodeWithMagick(path, &image, &fromCmyk, error)) {
+            const QSize size = image.size();
+            DecodedImage d = describe(std::move(image), size);
+            if (fromCmyk) {
+                d.colorModel = QStringLiteral("CMYK");
+                d.pixelProfile = srgbIccProfile();
+            }
+            return d;
+        }
     }
+    if (profiledCmyk)
+        return decodeWithQt(path, error);
     return std::nullopt;
 }
 

@@ -4,6 +4,7 @@
 // the file holds. Every path refuses images beyond the pixel limit.
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -18,6 +19,9 @@ struct DecodedImage {
     QSize fullSize;        // the stored pixel size of the file (before any orientation)
     int bitsPerSample = 8; // of the file's samples
     QString colorModel;    // "RGB", "Gray" or "CMYK"
+    // Set when the decoder converted the samples into another colour space (CMYK
+    // sources arrive as sRGB): the profile of `image`, in place of the file's own.
+    std::optional<QByteArray> pixelProfile;
 };
 
 // Asked with the stored size once the header is read; answers the smallest

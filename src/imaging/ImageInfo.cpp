@@ -117,6 +117,8 @@ std::unique_ptr<ImageInfo> IICreateImage(const QString& path, bool fixOrientatio
         info->metadata = meta->packet;
         info->iccProfile = meta->iccProfile;
     }
+    if (decoded->pixelProfile) // the decoder changed the colour space (CMYK became sRGB)
+        info->iccProfile = *decoded->pixelProfile;
     if (fixOrientation)
         FixupImageOrientation(*info);
     else

@@ -2,10 +2,13 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <jpeglib.h>
+#include <memory>
 #include <vector>
 
+#include "imaging/CmykConversion.h"
 #include "imaging/PixelLimits.h"
 
 namespace qrv {
@@ -36,8 +39,21 @@ struct DecodeState {
     QImage image;
     std::vector<JSAMPLE> row;
     QSize minSize;
-    QString failure; // set when the decode stops for a reason of ours
+    QString failure;                  // set when the decode stops for a reason of ours
+    std::unique_ptr<CmykToSrgb> cmyk; // CMYK sources only
 };
+
+// The ICC profile of the APP2 markers saved while reading the header.
+QByteArray embeddedProfile(jpeg_decompress_struct& cinfo)
+{
+    JOCTET* data = nullptr;
+    unsigned int length = 0;
+    if (!jpeg_read_icc_profile(&cinfo, &data, &length) || !data)
+        return {};
+    QByteArray icc(reinterpret_cast<const char*>(data), qsizetype(length));
+    std::free(data);
+    return icc;
+}
 
 int chooseScaleNumerator(unsigned w, unsigned h, QSize minSize)
 {
@@ -58,6 +74,7 @@ bool runDecode(DecodeState& s, const uchar* data, size_t size)
     if (setjmp(s.err.jump))
         return false;
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xffff); // the ICC profile, for CMYK sources
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK)
         return false;
     if (!withinPixelLimit(int64_t(cinfo.image_width), int64_t(cinfo.image_height))) {
@@ -91,8 +108,11 @@ bool runDecode(DecodeState& s, const uchar* data, size_t size)
     s.image = QImage(int(cinfo.output_width), int(cinfo.output_height), format);
     if (s.image.isNull())
         return false;
-    if (cmyk)
+    if (cmyk) {
         s.row.resize(size_t(cinfo.output_width) * 4);
+        // Files with an Adobe marker store inverted CMYK.
+        s.cmyk = std::make_unique<CmykToSrgb>(embeddedProfile(cinfo), bool(cinfo.saw_Adobe_marker));
+    }
 
     jpeg_start_decompress(&cinfo);
     while (cinfo.output_scanline < cinfo.output_height) {
@@ -100,21 +120,8 @@ bool runDecode(DecodeState& s, const uchar* data, size_t size)
         JSAMPROW target = cmyk ? s.row.data() : reinterpret_cast<JSAMPROW>(s.image.scanLine(y));
         if (jpeg_read_scanlines(&cinfo, &target, 1) != 1)
             return false;
-        if (cmyk) {
-            // Files with an Adobe marker store inverted CMYK.
-            const bool inverted = cinfo.saw_Adobe_marker;
-            auto* dst = reinterpret_cast<QRgb*>(s.image.scanLine(y));
-            for (unsigned x = 0; x < cinfo.output_width; ++x) {
-                int c = s.row[x * 4], m = s.row[x * 4 + 1], yy = s.row[x * 4 + 2], k = s.row[x * 4 + 3];
-                if (!inverted) {
-                    c = 255 - c;
-                    m = 255 - m;
-                    yy = 255 - yy;
-                    k = 255 - k;
-                }
-                dst[x] = qRgb(c * k / 255, m * k / 255, yy * k / 255);
-            }
-        }
+        if (cmyk)
+            s.cmyk->convertRow(s.row.data(), reinterpret_cast<QRgb*>(s.image.scanLine(y)), int(cinfo.output_width));
     }
     if (cinfo.density_unit == 1 && cinfo.X_density > 0 && cinfo.Y_density > 0) {
         s.image.setDotsPerMeterX(qRound(cinfo.X_density / 0.0254));

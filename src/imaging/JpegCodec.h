@@ -21,9 +21,11 @@ bool readJpegHeader(const uchar* data, size_t size, JpegHeader* header, QString*
 
 // Decodes the stream. With a valid `minSize`, decodes at the smallest M/8
 // scale whose result is at least that large in both dimensions. Grey files
-// give Format_Grayscale8, colour and CMYK files Format_RGB32. Fails cleanly on
-// corrupt data and on images beyond the pixel limit; `error` (when given)
-// then receives the reason in words for the user.
+// give Format_Grayscale8, colour and CMYK files Format_RGB32; CMYK samples are
+// converted to sRGB through the file's own CMYK profile when it has one
+// (CmykConversion.h). Fails cleanly on corrupt data and on images beyond the
+// pixel limit; `error` (when given) then receives the reason in words for the
+// user.
 bool decodeJpeg(const uchar* data, size_t size, QSize minSize, QImage* out, QString* error = nullptr);
 
 // Encodes RGB32/ARGB32 (alpha dropped) or Grayscale8 at quality 0..100.

@@ -3,9 +3,13 @@
 #include <Magick++.h>
 #include <QFile>
 #include <QSet>
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <tiffio.h>
+#include <vector>
 
+#include "imaging/CmykConversion.h"
 #include "imaging/PixelLimits.h"
 
 namespace qrv {
@@ -55,6 +59,63 @@ struct RestoreTiffHandlers {
         TIFFSetWarningHandler(nullptr);
     }
 };
+
+// CMYK pixels through the image's own profile into ARGB32 or RGBA64 (alpha
+// kept), fetched from ImageMagick in bands of rows so only one band of samples
+// is held besides the result.
+template <typename Sample>
+void convertCmykBands(Magick::Image& image, const CmykToSrgb& convert, bool alpha, QImage* result)
+{
+    constexpr int kBand = 64;
+    const int w = result->width(), h = result->height(), channels = alpha ? 5 : 4;
+    const bool deep = sizeof(Sample) == 2;
+    std::vector<Sample> samples(size_t(w) * size_t(channels) * kBand), cmyk(size_t(w) * 4);
+    for (int y0 = 0; y0 < h; y0 += kBand) {
+        const int rows = std::min(kBand, h - y0);
+        image.write(0, y0, size_t(w), size_t(rows), alpha ? "CMYKA" : "CMYK",
+                    deep ? Magick::ShortPixel : Magick::CharPixel, samples.data());
+        for (int r = 0; r < rows; ++r) {
+            const Sample* src = samples.data() + size_t(r) * size_t(w) * size_t(channels);
+            for (int x = 0; x < w; ++x)
+                std::copy_n(src + size_t(x) * size_t(channels), 4, cmyk.data() + size_t(x) * 4);
+            uchar* line = result->scanLine(y0 + r);
+            if constexpr (sizeof(Sample) == 2) {
+                auto* dst = reinterpret_cast<quint16*>(line);
+                convert.convertRow16(cmyk.data(), dst, w);
+                if (alpha)
+                    for (int x = 0; x < w; ++x)
+                        dst[x * 4 + 3] = src[size_t(x) * 5 + 4];
+            } else {
+                auto* dst = reinterpret_cast<QRgb*>(line);
+                convert.convertRow(cmyk.data(), dst, w);
+                if (alpha)
+                    for (int x = 0; x < w; ++x)
+                        dst[x] = (dst[x] & 0x00ffffffu) | (QRgb(src[size_t(x) * 5 + 4]) << 24);
+            }
+        }
+    }
+}
+
+QImage cmykImage(Magick::Image& image, int w, int h, bool deep)
+{
+    QByteArray icc;
+    const Magick::Blob profile = image.iccColorProfile();
+    if (profile.length() > 0)
+        icc = QByteArray(static_cast<const char*>(profile.data()), qsizetype(profile.length()));
+    const bool alpha = image.matte();
+    const CmykToSrgb convert(icc, false, deep ? 16 : 8);
+    QImage result(w, h, deep ? QImage::Format_RGBA64 : QImage::Format_ARGB32);
+    if (result.isNull())
+        return {};
+    if (deep)
+        convertCmykBands<quint16>(image, convert, alpha, &result);
+    else
+        convertCmykBands<uchar>(image, convert, alpha, &result);
+    if (!alpha)
+        result = result.convertToFormat(deep ? QImage::Format_RGBX64 : QImage::Format_RGB32);
+    return result;
+}
+
 } // namespace
 
 namespace {
@@ -68,8 +129,32 @@ QString magickReason(const char* what)
 }
 } // namespace
 
-bool decodeWithMagick(const QString& path, QImage* out, QString* error)
+bool isProfiledCmykTiff(const QString& path)
 {
+    QFile file(path);
+    char magic[4] = {};
+    if (!file.open(QIODevice::ReadOnly) || file.read(magic, 4) != 4 ||
+        (std::memcmp(magic, "II*\0", 4) != 0 && std::memcmp(magic, "MM\0*", 4) != 0))
+        return false;
+    file.close();
+    TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (!tiff)
+        return false;
+    uint16_t photometric = 0;
+    uint32_t profileSize = 0;
+    void* profile = nullptr;
+    const bool cmyk =
+        TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) == 1 && photometric == PHOTOMETRIC_SEPARATED;
+    const bool profiled =
+        cmyk && TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &profileSize, &profile) == 1 && profileSize > 0;
+    TIFFClose(tiff);
+    return profiled;
+}
+
+bool decodeWithMagick(const QString& path, QImage* out, bool* fromCmyk, QString* error)
+{
+    if (fromCmyk)
+        *fromCmyk = false;
     initMagick();
     const RestoreTiffHandlers restore;
     try {
@@ -93,6 +178,12 @@ bool decodeWithMagick(const QString& path, QImage* out, QString* error)
             return false;
         }
         const bool deep = image.depth() > 8;
+        if (image.colorSpace() == Magick::CMYKColorspace) {
+            *out = cmykImage(image, w, h, deep);
+            if (fromCmyk)
+                *fromCmyk = !out->isNull();
+            return !out->isNull();
+        }
         QImage result(w, h, deep ? QImage::Format_RGBA64 : QImage::Format_RGBA8888);
         if (result.isNull())
             return false;

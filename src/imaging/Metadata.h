@@ -66,7 +66,13 @@ struct MetadataEdits {
 // as are all tags describing the source's pixel storage (strip/tile layout, image
 // size, sample layout, compression, JPEG tables, sub-IFDs, YCbCr layout, raw/DNG
 // storage tags) and every EXIF group other than the main image IFD, the Exif IFD,
-// GPS, Interop and maker notes. `target` must match the bytes in `encoded`.
+// GPS, Interop and maker notes. Entries of an unknown field type or without a
+// value are not copied. A maker note is written whole, in the source's byte order
+// (JPEG, PNG; a TIFF keeps its encoder's order), and read back: it arrives exactly
+// as the source has it or not at all (left out too: notes Exiv2 cannot decode and
+// notes holding a thumbnail or preview of the source picture). `icc` is embedded
+// only when its colour space is that of the encoded samples (RGB, grey or CMYK);
+// a malformed `icc` is a failure. `target` must match the bytes in `encoded`.
 // PNG receives its EXIF as a standard eXIf chunk.
 // Returns false and leaves `encoded` untouched on any failure.
 bool embedMetadata(QByteArray* encoded, MetadataTarget target, const MetadataPacket* packet,
