@@ -71,11 +71,13 @@ std::optional<QFont> fontFromBlock(const QByteArray& block)
     const bool installed = !face.isEmpty() && QFontDatabase::families().contains(face, Qt::CaseInsensitive);
     const QFont font = withSizeAndTraits(
         installed ? QFont(face) : QFontDatabase::systemFont(QFontDatabase::GeneralFont), size, traits);
-    warnUndecodable(
-        QStringLiteral("the text font"),
-        QStringLiteral("using %1 '%2' at %3 pt")
-            .arg(installed ? QStringLiteral("the stored face") : QStringLiteral("the system font"), font.family())
-            .arg(font.pointSizeF()));
+    // An empty archive stores only the face, size and traits: nothing failed.
+    if (!archive.isEmpty())
+        warnUndecodable(
+            QStringLiteral("the text font"),
+            QStringLiteral("using %1 '%2' at %3 pt")
+                .arg(installed ? QStringLiteral("the stored face") : QStringLiteral("the system font"), font.family())
+                .arg(font.pointSizeF()));
     return font;
 }
 
