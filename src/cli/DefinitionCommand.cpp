@@ -7,18 +7,18 @@
 #include <cstdio>
 #include <memory>
 
-#include "cli/DefinitionJson.h"
-#include "cli/FrameSetJson.h"
-#include "cli/PresetJson.h"
 #include "cli/TerminalAlertController.h"
-#include "cli/WatermarkJson.h"
 #include "convert/DataFile.h"
 #include "frames/FrameSetFile.h"
+#include "frames/FrameSetJson.h"
 #include "frames/PhotoFrame.h"
 #include "watermark/ActionList.h"
+#include "watermark/DefinitionJson.h"
+#include "watermark/PresetJson.h"
 #include "watermark/StorageEncoding.h"
 #include "watermark/Watermark.h"
 #include "watermark/WatermarkFile.h"
+#include "watermark/WatermarkJson.h"
 
 using namespace qrv;
 
@@ -175,6 +175,8 @@ int show(const QString& path)
     const std::optional<QByteArray> data = dataFromFile(path); // says why when it fails
     if (!data)
         return 1;
+    // Warnings about values that do not decode name the file.
+    const DefinitionReadScope scope(path);
     for (const DefinitionKind& k : kinds()) {
         if (data->startsWith(k.magic))
             return k.show(path, *data);
@@ -193,13 +195,14 @@ int show(const QString& path)
 
 int create(const QString& jsonPath, const QString& output)
 {
-    QFile file(jsonPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        fail(QStringLiteral("cannot read '%1': %2").arg(jsonPath, file.errorString()));
+    QString error;
+    const std::optional<QByteArray> json = readBoundedFile(jsonPath, kMaxDefinitionFileSize, &error);
+    if (!json) {
+        fail(QStringLiteral("cannot read '%1': %2").arg(jsonPath, error));
         return 1;
     }
     QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument doc = QJsonDocument::fromJson(*json, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         fail(QStringLiteral("'%1' is not valid JSON: %2 at byte %3")
                  .arg(jsonPath, parseError.errorString())

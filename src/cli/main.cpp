@@ -1,20 +1,24 @@
 // qrv-convert: the headless front end of QRV Image Converter.
 #include <QGuiApplication>
 #include <cstdio>
+#include <cstring>
 
 #include "cli/ConvertCommand.h"
 #include "cli/ConvertOptions.h"
 #include "cli/DefinitionCommand.h"
+#include "watermark/StorageEncoding.h"
 
 namespace {
 
 // Image plugins report every flaw of a damaged file through Qt's message
 // log; the command line reports the failed file itself, so those details
-// are shown only when QRV_VERBOSE is set.
-void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
+// are shown only when QRV_VERBOSE is set. What the definition readers say
+// about values they had to replace is always shown.
+void quietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     static const bool verbose = qEnvironmentVariableIsSet("QRV_VERBOSE");
-    if (type == QtCriticalMsg || type == QtFatalMsg || verbose)
+    const bool definitions = context.category && std::strcmp(context.category, qrv::kDefinitionLogCategory) == 0;
+    if (type == QtCriticalMsg || type == QtFatalMsg || verbose || definitions)
         std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 

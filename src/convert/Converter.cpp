@@ -14,24 +14,13 @@
 #include "convert/StringHelpers.h"
 #include "imaging/ImageWrapper.h"
 #include "platform/AppPaths.h"
+#include "platform/DefinitionFolders.h"
 #include "platform/MakeFolder.h"
 
 namespace qrv {
 
 namespace {
 const QString kOperationOnDuplicates = QStringLiteral("OperationOnDuplicates");
-
-struct RegisteredReader {
-    int id;
-    QString folder; // "watermarks" or "frames"
-    QString extension;
-    Converter::DefinitionReader read;
-};
-QList<RegisteredReader>& readers()
-{
-    static QList<RegisteredReader> list;
-    return list;
-}
 } // namespace
 
 Converter::Converter(Settings& settings, QObject* parent) : QObject(parent), m_settings(settings) {}
@@ -258,77 +247,46 @@ void Converter::ConvertThread(QStringList files, QList<std::shared_ptr<AddOn>> a
 }
 
 // ---- definition folders ----
+// They live in platform/DefinitionFolders; the converter keeps its names for them.
 
 QString Converter::AppSupportDirectory()
 {
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    return dir.isEmpty() ? QString() : QDir::cleanPath(dir);
+    return DefinitionFolders::AppSupportDirectory();
 }
 
-QString Converter::MyAppSupportDirectory() { return AppSupportDirectory() + QStringLiteral("/QRVImageConverter"); }
-
-namespace {
-QString ensureFolder(const QString& path)
+QString Converter::MyAppSupportDirectory()
 {
-    if (QFileInfo::exists(path))
-        return path;
-    if (QDir().mkpath(path))
-        return path;
-    AlertController::controller().MsgBox(QStringLiteral("Error to create '%1'.").arg(path));
-    return QString();
+    return DefinitionFolders::MyAppSupportDirectory();
 }
-} // namespace
 
 QString Converter::WatermarksDirectory()
 {
-    return ensureFolder(AppSupportDirectory() + QStringLiteral("/QRVImageConverter/watermarks"));
+    return DefinitionFolders::WatermarksDirectory();
 }
 
 QString Converter::FramesDirectory()
 {
-    return ensureFolder(AppSupportDirectory() + QStringLiteral("/QRVImageConverter/frames"));
+    return DefinitionFolders::FramesDirectory();
 }
 
 int Converter::registerDefinitionReader(const QString& folder, const QString& extension, DefinitionReader reader)
 {
-    static int nextId = 0;
-    readers().append({++nextId, folder, extension, std::move(reader)});
-    return nextId;
+    return DefinitionFolders::registerDefinitionReader(folder, extension, std::move(reader));
 }
 
 void Converter::removeDefinitionReader(int id)
 {
-    readers().removeIf([id](const RegisteredReader& r) { return r.id == id; });
+    DefinitionFolders::removeDefinitionReader(id);
 }
 
 void Converter::prepare()
 {
-    const QMap<QString, QString> folders{{QStringLiteral("watermarks"), WatermarksDirectory()},
-                                         {QStringLiteral("frames"), FramesDirectory()}};
-    for (const QString& kind : {QStringLiteral("watermarks"), QStringLiteral("frames")}) {
-        const QString folder = folders.value(kind);
-        if (folder.isEmpty())
-            continue;
-        const QDir dir(folder);
-        if (!dir.exists()) {
-            qWarning("Cannot list %s", qPrintable(folder));
-            continue;
-        }
-        const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden, QDir::Name);
-        for (const RegisteredReader& r : std::as_const(readers())) {
-            if (r.folder != kind)
-                continue;
-            for (const QString& name : entries) {
-                if (QFileInfo(name).suffix() == r.extension)
-                    r.read(dir.filePath(name));
-            }
-        }
-    }
+    DefinitionFolders::prepare();
 }
 
 void Converter::cleanup()
 {
-    // Nothing is cached beyond the available lists, which their owners release.
+    DefinitionFolders::cleanup();
 }
 
 } // namespace qrv

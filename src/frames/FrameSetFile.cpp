@@ -58,7 +58,7 @@ bool readFrameEdgeBlock(const QByteArray& block, FrameEdge* edge)
     e.margin = r.readFloat();
     e.strokeWidth = r.readFloat();
     e.strokeOpacity = r.readFloat();
-    e.strokeColor = r.readColor();
+    e.strokeColor = r.readColor("an outline colour");
     if (!r.ok())
         return false;
     *edge = e;
@@ -80,8 +80,8 @@ bool readFrameFillBlock(const QByteArray& block, FrameFill* fill)
     StorageReader r(block);
     const int32_t type = r.readInt();
     const float opacity = r.readFloat();
-    const std::optional<QColor> color = r.readColor();
-    const std::optional<QImage> texture = r.readImage();
+    const std::optional<QColor> color = r.readColor("a fill colour");
+    const std::optional<QImage> texture = r.readImage("a fill texture");
     if (!r.ok())
         return false;
     fill->type = type;
@@ -110,7 +110,7 @@ bool readFrameShadowBlock(const QByteArray& block, FrameShadow* shadow)
     s.radius = r.readFloat();
     s.opacity = r.readFloat();
     s.size = r.readFloat();
-    s.color = r.readColor();
+    s.color = r.readColor("a shadow colour");
     if (!r.ok())
         return false;
     *shadow = s;
@@ -204,7 +204,7 @@ bool PhotoFrame::fromData(const QByteArray& data)
     const QString readAuthorName = stringOrNone(r.readString());
     const QString readAuthorEmail = stringOrNone(r.readString());
     const QString readAuthorWebsite = stringOrNone(r.readString());
-    const QImage readThumbnail = r.readImage().value_or(QImage());
+    const QImage readThumbnail = r.readImage("the thumbnail").value_or(QImage());
     const int32_t count = r.readInt();
     if (!r.ok())
         return false;
@@ -244,6 +244,7 @@ bool PhotoFrame::saveToFile(const QString& path)
 
 bool PhotoFrame::readFromFile(const QString& path)
 {
+    const DefinitionReadScope scope(path);
     const std::optional<QByteArray> data = dataFromFile(path);
     if (!data || !fromData(*data))
         return false;

@@ -28,6 +28,17 @@ QImage PhotoFrame::icon() const
     return *m_icon;
 }
 
+namespace {
+
+// A side's margin in pixels: unit 1 is a percentage of the image's width
+// (left, right) or height (top, bottom).
+float effectiveMargin(const FrameEdge& edge, double extent)
+{
+    return edge.unit == 1 ? float(double(edge.margin) * extent / 100.0) : edge.margin;
+}
+
+} // namespace
+
 QRectF PhotoFrame::frameForRect(QRectF* imageRect)
 {
     const float w = float(imageRect->width());
@@ -38,8 +49,10 @@ QRectF PhotoFrame::frameForRect(QRectF* imageRect)
     for (const SingleFrame& layer : std::as_const(subFrames)) {
         if (!layer.isExpand)
             continue;
-        // Raw margins: a percentage counts as that many pixels here.
-        const float L = layer.left.margin, B = layer.bottom.margin, R = layer.right.margin, T = layer.top.margin;
+        // The margins the band is drawn with (drawSingleFrame), so a
+        // percentage grows the canvas by the pixels it stands for.
+        const float L = effectiveMargin(layer.left, w), R = effectiveMargin(layer.right, w);
+        const float B = effectiveMargin(layer.bottom, h), T = effectiveMargin(layer.top, h);
         ix = truncToInt(double(std::max(L, float(ix))));
         iy = truncToInt(double(std::max(B, float(iy))));
         const QRectF candidate(-double(L), -double(B), double(L) + double(w) + double(R),
@@ -78,11 +91,6 @@ void PhotoFrame::drawInContext(QPainter& context, const QRectF& canvasRect, cons
 }
 
 namespace {
-
-float effectiveMargin(const FrameEdge& edge, double extent)
-{
-    return edge.unit == 1 ? float(double(edge.margin) * extent / 100.0) : edge.margin;
-}
 
 bool drawn(const FrameEdge& edge) { return edge.visible && edge.strokeOpacity > 0.0f; }
 

@@ -13,7 +13,8 @@ QList<std::shared_ptr<PhotoFrame>>& availablePhotoFrames()
 
 bool savePhotoFrame(const std::shared_ptr<PhotoFrame>& frame)
 {
-    return saveToLibrary(frame, availablePhotoFrames(), &Converter::FramesDirectory, QStringLiteral("NewFrame"));
+    return saveToLibrary(frame, availablePhotoFrames(), &DefinitionFolders::FramesDirectory,
+                         QStringLiteral("NewFrame"));
 }
 
 void registerFrameLibrary()

@@ -1,6 +1,6 @@
 // The user's library of reusable decorations: the photo frames kept as frame
 // set files in the frames folder. The list is filled when the definition
-// folders are loaded (Converter::prepare) and grows as new frames are saved.
+// folders are loaded (DefinitionFolders::prepare) and grows as new frames are saved.
 //
 // Threading: main thread only, like the interface that edits the frames.
 #pragma once
@@ -23,7 +23,7 @@ QList<std::shared_ptr<PhotoFrame>>& availablePhotoFrames();
 bool savePhotoFrame(const std::shared_ptr<PhotoFrame>& frame);
 
 // Registers the loader of ".frm" files for the frames folder with
-// Converter::prepare; calling it again does nothing.
+// DefinitionFolders::prepare; calling it again does nothing.
 void registerFrameLibrary();
 
 } // namespace qrv

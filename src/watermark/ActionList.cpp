@@ -6,12 +6,13 @@
 #include <QVariantList>
 #include <QVariantMap>
 
-#include "convert/Converter.h"
+#include "convert/DataFile.h"
 #include "convert/Settings.h"
 #include "convert/StringHelpers.h"
 #include "frames/PhotoFrame.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
+#include "platform/DefinitionFolders.h"
 #include "platform/PreferencesStore.h"
 #include "platform/PropertyList.h"
 #include "watermark/StorageEncoding.h"
@@ -27,16 +28,13 @@ const QString kPathKey = QStringLiteral("path");
 const QString kClassNameKey = QStringLiteral("className");
 const QString kRelativePathKey = QStringLiteral("relativePath");
 
-constexpr char kPresetMagic[] = "~acp!!!";
-constexpr int kPresetMagicSize = 7;
-constexpr int32_t kPresetFormat = 10;
 // The shortest file worth checking: anything shorter is refused before its
 // digest is even looked at.
 constexpr qsizetype kMinPresetSize = 27;
 
 QByteArray presetMagic()
 {
-    return QByteArray::fromRawData(kPresetMagic, kPresetMagicSize);
+    return QByteArray::fromRawData(kPresetFileMagic, kPresetFileMagicSize);
 }
 
 // The actions the remembered entries name, in order: entries of unknown
@@ -53,7 +51,7 @@ QList<std::shared_ptr<Action>> actionsFromEntries(const QVariantList& entries)
         if (path.isEmpty())
             continue;
         if (entry.value(kRelativePathKey).toBool())
-            path = QDir(Converter::MyAppSupportDirectory()).filePath(path);
+            path = QDir(DefinitionFolders::MyAppSupportDirectory()).filePath(path);
         if (!fileExistsAtPath(path) || !action->readFromFile(path))
             continue;
         // An entry without a flag was stored by a list that had only enabled entries.
@@ -108,7 +106,7 @@ void installDefaultDefinitions(const QString& listFile)
     if (!list || list->typeId() != QMetaType::QVariantList)
         return;
     const QDir source = QFileInfo(listFile).dir();
-    const QDir target(Converter::MyAppSupportDirectory());
+    const QDir target(DefinitionFolders::MyAppSupportDirectory());
     for (const QVariant& item : list->toList()) {
         const QVariantMap entry = item.toMap();
         const QString folder = entry.value(QStringLiteral("folder")).toString();
@@ -136,8 +134,8 @@ void installDefaultDefinitions(const QString& listFile)
 bool loadActionsPreferences(QList<std::shared_ptr<Action>>& actions, Settings& settings)
 {
     if (settings.newInstallation()) {
-        Converter::FramesDirectory();
-        Converter::WatermarksDirectory();
+        DefinitionFolders::FramesDirectory();
+        DefinitionFolders::WatermarksDirectory();
         installDefaultDefinitions(AppPaths::resource(QStringLiteral("defaults/copydefaults.plist")));
         settings.setNewInstallation(false);
         // The mark describes the installed files, not one run's options: it
@@ -162,7 +160,7 @@ bool loadActionsPreferences(QList<std::shared_ptr<Action>>& actions, Settings& s
 bool savePresentsTo(const QList<std::shared_ptr<Action>>& actions, const QString& path)
 {
     StorageWriter w;
-    w.appendInt(kPresetFormat);
+    w.appendInt(kPresetFileFormat);
     int32_t count = 0;
     for (const std::shared_ptr<Action>& action : actions)
         count += action ? 1 : 0;
@@ -182,16 +180,17 @@ bool savePresentsTo(const QList<std::shared_ptr<Action>>& actions, const QString
 
 bool loadPresents(const QString& path, QList<std::shared_ptr<Action>>& actions)
 {
+    const DefinitionReadScope scope(path);
     if (loadLegacyPresents(path, actions))
         return true;
 
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly))
+    QString error;
+    const std::optional<QByteArray> data = readBoundedFile(path, kMaxDefinitionFileSize, &error);
+    if (!data) {
+        qWarning("Cannot read the preset '%s': %s", qPrintable(path), qPrintable(error));
         return false;
-    const QByteArray data = in.readAll();
-    if (in.error() != QFileDevice::NoError)
-        return false;
-    return loadPresentsFromData(data, actions);
+    }
+    return loadPresentsFromData(*data, actions);
 }
 
 bool loadPresentsFromData(const QByteArray& data, QList<std::shared_ptr<Action>>& actions)
@@ -205,7 +204,7 @@ bool loadPresentsFromData(const QByteArray& data, QList<std::shared_ptr<Action>>
     if (!data.startsWith(presetMagic()))
         return false;
 
-    StorageReader r(data.mid(kPresetMagicSize, data.size() - kPresetMagicSize - 16));
+    StorageReader r(data.mid(kPresetFileMagicSize, data.size() - kPresetFileMagicSize - 16));
     r.readInt(); // the format: every version so far has the same entries
     const int32_t count = r.readInt();
     QList<std::shared_ptr<Action>> list;

@@ -15,6 +15,12 @@
 
 namespace qrv {
 
+// The bytes a preset file starts with (no terminator) and the format number
+// savePresentsTo writes after them.
+inline constexpr char kPresetFileMagic[] = "~acp!!!";
+inline constexpr int kPresetFileMagicSize = 7;
+inline constexpr int32_t kPresetFileFormat = 10;
+
 class PreferencesStore;
 class Settings;
 

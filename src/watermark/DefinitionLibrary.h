@@ -12,8 +12,8 @@
 #include <functional>
 #include <memory>
 
-#include "convert/Converter.h"
 #include "convert/StringHelpers.h"
+#include "platform/DefinitionFolders.h"
 
 namespace qrv {
 
@@ -52,7 +52,7 @@ bool saveToLibrary(const std::shared_ptr<Definition>& definition, QList<std::sha
     return true;
 }
 
-// Registers with Converter::prepare a loader for the files of `folderKind`
+// Registers with DefinitionFolders::prepare a loader for the files of `folderKind`
 // ("frames", "watermarks") whose extension is Definition::extension() (case
 // counts): each is read with `load` and appended to `library` unless a
 // definition from that file is listed already.
@@ -60,13 +60,14 @@ template <typename Definition>
 void registerLibraryReader(const QString& folderKind, QList<std::shared_ptr<Definition>>& library,
                            std::function<std::shared_ptr<Definition>(const QString&)> load)
 {
-    Converter::registerDefinitionReader(folderKind, Definition::extension(), [&library, load](const QString& path) {
-        for (const auto& d : std::as_const(library))
-            if (d->filepath == path)
-                return;
-        if (auto definition = load(path))
-            library.append(definition);
-    });
+    DefinitionFolders::registerDefinitionReader(folderKind, Definition::extension(),
+                                                [&library, load](const QString& path) {
+                                                    for (const auto& d : std::as_const(library))
+                                                        if (d->filepath == path)
+                                                            return;
+                                                    if (auto definition = load(path))
+                                                        library.append(definition);
+                                                });
 }
 
 } // namespace qrv

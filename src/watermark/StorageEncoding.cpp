@@ -4,6 +4,7 @@
 #include <QCryptographicHash>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QLoggingCategory>
 #include <QStringDecoder>
 #include <QtEndian>
 #include <cstring>
@@ -194,20 +195,53 @@ std::optional<QImage> decodeDefinitionImage(const QByteArray& bytes)
     return image;
 }
 
-std::optional<QImage> StorageReader::readImage()
-{
-    const QByteArray bytes = readDataWithLength();
-    if (!m_ok)
-        return std::nullopt;
-    return decodeDefinitionImage(bytes);
-}
-
-std::optional<QColor> StorageReader::readColor()
+std::optional<QImage> StorageReader::readImage(const char* what)
 {
     const QByteArray bytes = readDataWithLength();
     if (!m_ok || bytes.isEmpty())
         return std::nullopt;
-    return unarchiveColor(bytes);
+    std::optional<QImage> image = decodeDefinitionImage(bytes);
+    if (!image)
+        warnUndecodable(QString::fromUtf8(what), QStringLiteral("using none"));
+    return image;
+}
+
+std::optional<QColor> StorageReader::readColor(const char* what)
+{
+    const QByteArray bytes = readDataWithLength();
+    if (!m_ok || bytes.isEmpty())
+        return std::nullopt;
+    std::optional<QColor> color = unarchiveColor(bytes);
+    if (!color)
+        warnUndecodable(QString::fromUtf8(what), QStringLiteral("using none"));
+    return color;
+}
+
+namespace {
+thread_local QString t_currentFile;
+Q_LOGGING_CATEGORY(lcDefinitions, kDefinitionLogCategory)
+} // namespace
+
+DefinitionReadScope::DefinitionReadScope(const QString& file) : m_previous(t_currentFile)
+{
+    t_currentFile = file;
+}
+
+DefinitionReadScope::~DefinitionReadScope()
+{
+    t_currentFile = m_previous;
+}
+
+QString DefinitionReadScope::currentFile()
+{
+    return t_currentFile;
+}
+
+void warnUndecodable(const QString& what, const QString& fallback)
+{
+    const QString file = DefinitionReadScope::currentFile();
+    const QString where = file.isEmpty() ? QStringLiteral("a definition") : QStringLiteral("'%1'").arg(file);
+    qCWarning(lcDefinitions, "%s", qPrintable(QStringLiteral("Cannot decode %1 in %2; %3").arg(what, where, fallback)));
 }
 
 QByteArray md5Hash(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Md5); }

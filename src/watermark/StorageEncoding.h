@@ -63,8 +63,12 @@ public:
     std::optional<QString> readString();
     QByteArray readDataWithLength();
     // Any image format the program decodes; none for length 0 or bad bytes.
-    std::optional<QImage> readImage();
-    std::optional<QColor> readColor();
+    // Bytes that do not decode are logged (warnUndecodable) as `what`, which
+    // then falls back to none.
+    std::optional<QImage> readImage(const char* what = "an image");
+    // A colour archive; none for length 0 or bytes that do not decode
+    // (logged as for readImage).
+    std::optional<QColor> readColor(const char* what = "a colour");
     // The next `n` bytes as they are.
     QByteArray readBytes(qsizetype n);
 
@@ -74,6 +78,32 @@ private:
     qsizetype m_pos = 0;
     bool m_ok = true;
 };
+
+// Names the definition file being read on this thread while it lives, so
+// that the readers' warnings can say which file they are about. Scopes nest;
+// the innermost names the file.
+class DefinitionReadScope {
+public:
+    explicit DefinitionReadScope(const QString& file);
+    ~DefinitionReadScope();
+    DefinitionReadScope(const DefinitionReadScope&) = delete;
+    DefinitionReadScope& operator=(const DefinitionReadScope&) = delete;
+    // The file of the innermost scope; empty outside every scope.
+    static QString currentFile();
+
+private:
+    QString m_previous;
+};
+
+// The logging category of the readers' warnings about definition files;
+// front ends show it even where they hide the image plugins' chatter.
+inline constexpr char kDefinitionLogCategory[] = "qrv.definitions";
+
+// Logs (as a warning of kDefinitionLogCategory) that a stored colour, font or
+// image could not be decoded and what is used in its place, naming the file
+// being read: "Cannot decode the text colour in '/home/a/b.wrk'; keeping
+// #FFFFFFFF".
+void warnUndecodable(const QString& what, const QString& fallback);
 
 QByteArray md5Hash(const QByteArray& bytes);
 // True when `file` is at least 16 bytes long and ends with the MD5 digest of

@@ -9,6 +9,7 @@
 #include "convert/DataFile.h"
 #include "frames/FrameSetFile.h"
 #include "platform/Archives.h"
+#include "watermark/DefinitionJson.h"
 #include "watermark/StorageEncoding.h"
 #include "watermark/Watermark.h"
 
@@ -67,9 +68,17 @@ std::optional<QFont> fontFromBlock(const QByteArray& block)
         return std::nullopt;
     if (std::optional<QFont> font = unarchiveFont(archive))
         return font;
-    if (!face.isEmpty() && QFontDatabase::families().contains(face, Qt::CaseInsensitive))
-        return withSizeAndTraits(QFont(face), size, traits);
-    return withSizeAndTraits(QFontDatabase::systemFont(QFontDatabase::GeneralFont), size, traits);
+    const bool installed = !face.isEmpty() && QFontDatabase::families().contains(face, Qt::CaseInsensitive);
+    const QFont font = withSizeAndTraits(
+        installed ? QFont(face) : QFontDatabase::systemFont(QFontDatabase::GeneralFont), size, traits);
+    // An empty archive stores only the face, size and traits: nothing failed.
+    if (!archive.isEmpty())
+        warnUndecodable(
+            QStringLiteral("the text font"),
+            QStringLiteral("using %1 '%2' at %3 pt")
+                .arg(installed ? QStringLiteral("the stored face") : QStringLiteral("the system font"), font.family())
+                .arg(font.pointSizeF()));
+    return font;
 }
 
 // The older base block: `block` is the whole stored block, whose length picks
@@ -128,6 +137,32 @@ bool readLegacyBaseField(StorageReader& r, QByteArray* base, bool* ignored)
     if (b > 0)
         *base = r.readBytes(b);
     return r.ok();
+}
+
+// A colour archive this program cannot decode keeps the mark's colour.
+void readTextColor(const QByteArray& archive, TextWatermark* mark)
+{
+    if (const std::optional<QColor> c = unarchiveColor(archive)) {
+        mark->color = *c;
+        return;
+    }
+    warnUndecodable(QStringLiteral("the text colour"), mark->color
+                                                           ? QStringLiteral("keeping %1").arg(formatColor(*mark->color))
+                                                           : QStringLiteral("keeping none"));
+}
+
+// Image bytes that do not decode (or exceed the size limit) keep the mark's image.
+void readMarkImage(const QByteArray& bytes, ImageWatermark* mark)
+{
+    if (std::optional<QImage> decoded = decodeDefinitionImage(bytes)) {
+        mark->image = std::move(*decoded);
+        return;
+    }
+    warnUndecodable(
+        QStringLiteral("the watermark image"),
+        mark->image.isNull()
+            ? QStringLiteral("the mark keeps no image")
+            : QStringLiteral("keeping the previous %1x%2 image").arg(mark->image.width()).arg(mark->image.height()));
 }
 
 } // namespace
@@ -207,11 +242,8 @@ bool readTextMarkBlock(const QByteArray& block, TextWatermark* mark)
             return false;
         m.font = *f;
     }
-    if (!color.isEmpty()) {
-        // A colour stored in a form this program does not know keeps the old one.
-        if (const std::optional<QColor> c = unarchiveColor(color))
-            m.color = *c;
-    }
+    if (!color.isEmpty())
+        readTextColor(color, &m);
     if (!shadow.isEmpty() && !readFrameShadowBlock(shadow, &m.shadow))
         return false;
     *mark = m;
@@ -247,10 +279,8 @@ bool readImageMarkBlock(const QByteArray& block, ImageWatermark* mark)
     if (!base.isEmpty() && !m.setBaseRepresentData(base))
         return false;
     m.scale = scale;
-    if (!image.isEmpty()) {
-        if (std::optional<QImage> decoded = decodeDefinitionImage(image))
-            m.image = std::move(*decoded);
-    }
+    if (!image.isEmpty())
+        readMarkImage(image, &m);
     *mark = m;
     return true;
 }
@@ -279,13 +309,15 @@ bool readLegacyTextMarkBlock(const QByteArray& block, int16_t version, TextWater
     if (!font.isEmpty()) {
         if (const std::optional<QFont> f = unarchiveFont(font))
             m.font = *f;
+        else
+            warnUndecodable(QStringLiteral("the text font"),
+                            QStringLiteral("keeping '%1' at %2 pt").arg(m.font.family()).arg(m.font.pointSizeF()));
     }
-    if (!color.isEmpty()) {
-        if (const std::optional<QColor> c = unarchiveColor(color))
-            m.color = *c;
-    }
-    if (!shadow.isEmpty())
-        readFrameShadowBlock(shadow, &m.shadow);
+    if (!color.isEmpty())
+        readTextColor(color, &m);
+    // A shadow block too short for its fields is damage, as in the current layout.
+    if (!shadow.isEmpty() && !readFrameShadowBlock(shadow, &m.shadow))
+        return false;
     *mark = m;
     return true;
 }
@@ -311,10 +343,8 @@ bool readLegacyImageMarkBlock(const QByteArray& block, int16_t version, ImageWat
     ImageWatermark m = *mark;
     readLegacyBase(base, version, &m);
     m.scale = scale;
-    if (!image.isEmpty()) {
-        if (std::optional<QImage> decoded = decodeDefinitionImage(image))
-            m.image = std::move(*decoded);
-    }
+    if (!image.isEmpty())
+        readMarkImage(image, &m);
     *mark = m;
     return true;
 }
@@ -447,6 +477,7 @@ bool WatermarkWrapper::saveToFile(const QString& path)
 // Reads a whole file with `parse`; a definition that read well remembers its file.
 bool WatermarkWrapper::readFileWith(const QString& path, bool (WatermarkWrapper::*parse)(const QByteArray&))
 {
+    const DefinitionReadScope scope(path);
     const std::optional<QByteArray> data = dataFromFile(path);
     if (!data || !(this->*parse)(*data))
         return false;

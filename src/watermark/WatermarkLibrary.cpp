@@ -13,7 +13,7 @@ QList<std::shared_ptr<WatermarkWrapper>>& availableWatermarks()
 
 bool saveWatermark(const std::shared_ptr<WatermarkWrapper>& definition)
 {
-    return saveToLibrary(definition, availableWatermarks(), &Converter::WatermarksDirectory,
+    return saveToLibrary(definition, availableWatermarks(), &DefinitionFolders::WatermarksDirectory,
                          QStringLiteral("NewWatermark"));
 }
 

@@ -1,6 +1,6 @@
 // The user's library of watermark definitions, kept as ".wrk" files in the
 // watermarks folder. The list is filled when the definition folders are
-// loaded (Converter::prepare) and grows as new definitions are saved.
+// loaded (DefinitionFolders::prepare) and grows as new definitions are saved.
 //
 // Threading: main thread only, like the interface that edits the definitions.
 #pragma once
@@ -23,7 +23,7 @@ QList<std::shared_ptr<WatermarkWrapper>>& availableWatermarks();
 bool saveWatermark(const std::shared_ptr<WatermarkWrapper>& definition);
 
 // Registers the loader of ".wrk" files for the watermarks folder with
-// Converter::prepare; calling it again does nothing.
+// DefinitionFolders::prepare; calling it again does nothing.
 void registerWatermarkLibrary();
 
 } // namespace qrv

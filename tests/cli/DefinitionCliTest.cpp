@@ -10,9 +10,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <gtest/gtest.h>
+#include <limits>
 
 #include "TestSupport.h"
+#include "convert/DataFile.h"
 #include "frames/FrameSetFile.h"
 #include "frames/PhotoFrame.h"
 #include "platform/Archives.h"
@@ -208,6 +211,117 @@ TEST_F(DefinitionCli, CreatedWatermarkShowsTheSameValues)
     EXPECT_EQ(mark->textMark()->font.family(), QStringLiteral("DejaVu Serif"));
     EXPECT_EQ(mark->textMark()->font.pointSizeF(), 30.5);
     EXPECT_EQ(mark->textMark()->color, QColor(255, 128, 0, 64));
+}
+
+TEST_F(DefinitionCli, EveryStoredDateAndNumberShowsInAFormCreateReadsBack)
+{
+    // Dates as the file stores them (milliseconds since 1970 UTC) and as
+    // `show` must print them: ISO 8601 years, expanded beyond 0000-9999.
+    const struct {
+        const char* name;
+        qint64 ms;
+        const char* shown;
+    } dates[] = {
+        {"year 0 (1 BC)", -62162035200000, "0000-03-01T00:00:00Z"},
+        {"year -5", -62310698999750, "-0005-06-15T08:30:00.250Z"},
+        {"year 10000", 253402300800000, "+10000-01-01T00:00:00Z"},
+        {"an ordinary day", 1714521600000, "2024-05-01T00:00:00Z"},
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const auto& d : dates) {
+        SCOPED_TRACE(d.name);
+        qrv::PhotoFrame frame;
+        frame.setName(QStringLiteral("Dated"));
+        frame.creation = QDateTime::fromMSecsSinceEpoch(d.ms, QTimeZone::utc());
+        frame.version = nan;
+        qrv::SingleFrame layer;
+        layer.left.margin = inf;
+        layer.right.margin = -inf;
+        layer.shadow.angle = nan;
+        frame.subFrames = {layer};
+        write(QStringLiteral("dated.frm"), frame.toData());
+
+        QByteArray shown;
+        const QJsonObject object = show(QStringLiteral("dated.frm"), &shown);
+        EXPECT_EQ(object.value(QStringLiteral("creation")).toString(), QLatin1String(d.shown));
+        EXPECT_EQ(object.value(QStringLiteral("version")).toString(), QStringLiteral("NaN"));
+        const QJsonObject left = object.value(QStringLiteral("subFrames")).toArray().at(0).toObject();
+        EXPECT_EQ(left.value(QStringLiteral("left")).toObject().value(QStringLiteral("margin")).toString(),
+                  QStringLiteral("Infinity"));
+        EXPECT_EQ(left.value(QStringLiteral("right")).toObject().value(QStringLiteral("margin")).toString(),
+                  QStringLiteral("-Infinity"));
+
+        // What `show` printed makes the same file again, byte for byte.
+        write(QStringLiteral("dated.json"), shown);
+        QByteArray log;
+        ASSERT_EQ(run({QStringLiteral("create"), path(QStringLiteral("dated.json")), QStringLiteral("-o"),
+                       path(QStringLiteral("again.frm"))},
+                      &log),
+                  0)
+            << log.toStdString();
+        QFile again(path(QStringLiteral("again.frm")));
+        ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+        EXPECT_EQ(again.readAll(), frame.toData());
+    }
+
+    // Watermarks hold doubles and floats; the same round trip through JSON.
+    qrv::WatermarkWrapper mark;
+    mark.textMark()->opacity = std::numeric_limits<double>::quiet_NaN();
+    mark.textMark()->xoffset = std::numeric_limits<double>::infinity();
+    mark.textMark()->yoffset = -std::numeric_limits<double>::infinity();
+    mark.textMark()->shadow.radius = inf;
+    mark.imageMark()->scale = nan;
+    write(QStringLiteral("odd.wrk"), mark.toData());
+    QByteArray shown;
+    const QJsonObject object = show(QStringLiteral("odd.wrk"), &shown);
+    const QJsonObject text = object.value(QStringLiteral("textMark")).toObject();
+    EXPECT_EQ(text.value(QStringLiteral("opacity")).toString(), QStringLiteral("NaN"));
+    EXPECT_EQ(text.value(QStringLiteral("xoffset")).toString(), QStringLiteral("Infinity"));
+    EXPECT_EQ(text.value(QStringLiteral("yoffset")).toString(), QStringLiteral("-Infinity"));
+    EXPECT_EQ(object.value(QStringLiteral("imageMark")).toObject().value(QStringLiteral("scale")).toString(),
+              QStringLiteral("NaN"));
+    write(QStringLiteral("odd.json"), shown);
+    QByteArray log;
+    ASSERT_EQ(run({QStringLiteral("create"), path(QStringLiteral("odd.json")), QStringLiteral("-o"),
+                   path(QStringLiteral("odd2.wrk"))},
+                  &log),
+              0)
+        << log.toStdString();
+    QByteArray shownAgain;
+    show(QStringLiteral("odd2.wrk"), &shownAgain);
+    EXPECT_EQ(shownAgain, shown);
+}
+
+TEST_F(DefinitionCli, OversizedFilesAreRefusedUnread)
+{
+    // Sparse files one byte over the limit, starting like real ones.
+    const qint64 size = qrv::kMaxDefinitionFileSize + 1;
+    for (const char* name : {"huge.frm", "huge.json"}) {
+        QFile f(path(QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(name).endsWith("json") ? "{\"kind\": \"PhotoFrame\"," : "QRVFrameSet");
+        ASSERT_TRUE(f.resize(size));
+    }
+    const struct {
+        const char* name;
+        QStringList args;
+        QString file;
+    } cases[] = {
+        {"show", {QStringLiteral("show"), path(QStringLiteral("huge.frm"))}, path(QStringLiteral("huge.frm"))},
+        {"create",
+         {QStringLiteral("create"), path(QStringLiteral("huge.json")), QStringLiteral("-o"),
+          path(QStringLiteral("x.frm"))},
+         path(QStringLiteral("huge.json"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray log;
+        EXPECT_EQ(run(c.args, &log), 1) << log.toStdString();
+        EXPECT_TRUE(log.contains(c.file.toUtf8())) << log.toStdString();
+        EXPECT_TRUE(log.contains(QByteArray::number(qrv::kMaxDefinitionFileSize))) << log.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("x.frm"))));
 }
 
 TEST_F(DefinitionCli, PresetKeepsItsActionsInOrderWithTheirFlags)

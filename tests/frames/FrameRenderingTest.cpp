@@ -168,13 +168,80 @@ TEST(FrameRendering, FramesDoNotNestAndFractionalMarginsRoundOutward)
     EXPECT_TRUE(near(out.pixel(109, 40), kRed));
     EXPECT_EQ(qAlpha(out.pixel(110, 40)), 0);
 
-    // Percent margins grow the canvas by the raw value but paint the scaled band.
+    // A percent margin grows the canvas by the pixels it stands for: 10 % of 400.
     SingleFrame pct = plainLayer(10, 0, 0, 0, Qt::green);
     pct.left.unit = 1;
     ASSERT_EQ(job.convert(solid(400, 80, kRed), {frameWith({pct})}), FileStatusConverted);
     out = job.output();
-    ASSERT_EQ(out.size(), QSize(410, 80));
+    ASSERT_EQ(out.size(), QSize(440, 80));
     EXPECT_TRUE(near(out.pixel(0, 40), qRgb(0, 255, 0)));
+    EXPECT_TRUE(near(out.pixel(39, 40), qRgb(0, 255, 0)));
+    EXPECT_TRUE(near(out.pixel(40, 40), kRed));
+}
+
+TEST(FrameRendering, PercentMarginsGrowTheCanvasByTheBandTheyDraw)
+{
+    // Unit 1 is a percentage of the image's width (left, right) or height
+    // (top, bottom); `px` is the margin that stands for, in pixels.
+    struct Side {
+        int32_t unit;
+        float margin;
+        int px;
+    };
+    struct Case {
+        const char* name;
+        QSize image;
+        Side left, top, right, bottom;
+    };
+    const Case cases[] = {
+        {"left and right of the width, bottom of the height",
+         {400, 80},
+         {1, 10, 40},
+         {0, 10, 10},
+         {1, 5, 20},
+         {1, 25, 20}},
+        {"every side in percent", {200, 100}, {1, 10, 20}, {1, 10, 10}, {1, 10, 20}, {1, 10, 10}},
+        {"a tall top band over a wide image", {300, 60}, {0, 8, 8}, {1, 50, 30}, {0, 8, 8}, {1, 10, 6}},
+    };
+    const QRgb blue = qRgb(0, 0, 255), green = qRgb(0, 255, 0);
+    qrvtest::JobRunner job;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SingleFrame s = plainLayer(0, 0, 0, 0, Qt::green);
+        s.shadow.opacity = 0;
+        const std::pair<FrameEdge*, const Side*> sides[] = {
+            {&s.left, &c.left}, {&s.top, &c.top}, {&s.right, &c.right}, {&s.bottom, &c.bottom}};
+        for (const auto& [edge, side] : sides) {
+            edge->unit = side->unit;
+            edge->margin = side->margin;
+            edge->strokeWidth = 2;
+            edge->strokeOpacity = 100;
+            edge->strokeColor = QColor(Qt::blue);
+        }
+        ASSERT_EQ(job.convert(solid(c.image.width(), c.image.height(), kRed), {frameWith({s})}), FileStatusConverted);
+        const QImage out = job.output();
+        const int W = c.image.width() + c.left.px + c.right.px;
+        const int H = c.image.height() + c.top.px + c.bottom.px;
+        ASSERT_EQ(out.size(), QSize(W, H));
+        const int midX = c.left.px + c.image.width() / 2, midY = c.top.px + c.image.height() / 2;
+        // The whole outline lies on the canvas, two pixels along each edge.
+        for (const int x : {0, 1, W - 2, W - 1})
+            EXPECT_TRUE(near(out.pixel(x, midY), blue)) << "column " << x;
+        for (const int y : {0, 1, H - 2, H - 1})
+            EXPECT_TRUE(near(out.pixel(midX, y), blue)) << "row " << y;
+        // The band fills the rest of each margin, up to the image.
+        EXPECT_TRUE(near(out.pixel(2, midY), green));
+        EXPECT_TRUE(near(out.pixel(c.left.px - 1, midY), green));
+        EXPECT_TRUE(near(out.pixel(W - 3, midY), green));
+        EXPECT_TRUE(near(out.pixel(W - c.right.px, midY), green));
+        EXPECT_TRUE(near(out.pixel(midX, 2), green));
+        EXPECT_TRUE(near(out.pixel(midX, c.top.px - 1), green));
+        EXPECT_TRUE(near(out.pixel(midX, H - 3), green));
+        EXPECT_TRUE(near(out.pixel(midX, H - c.bottom.px), green));
+        // The image sits inside the band, its corners untouched.
+        EXPECT_TRUE(near(out.pixel(c.left.px, c.top.px), kRed));
+        EXPECT_TRUE(near(out.pixel(W - c.right.px - 1, H - c.bottom.px - 1), kRed));
+    }
 }
 
 TEST(FrameRendering, SeparateSidesAreSeparateStrokes)

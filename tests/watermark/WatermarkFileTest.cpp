@@ -421,6 +421,15 @@ TEST_F(WatermarkFile, OlderFilesWithImpossibleLengthsFailCleanly)
                                           w.appendInt(0);
                                       }),
                                       {})},
+        {"shadowBlockCutShort", legacyFile(10, "", withBase([](StorageWriter& w) {
+                                               w.appendInt(0); // text, font and colour stored empty
+                                               w.appendInt(0);
+                                               w.appendInt(0);
+                                               w.appendInt(6); // angle and half the radius of a shadow
+                                               w.appendFloat(45);
+                                               w.appendShort(0);
+                                           }),
+                                           {})},
         {"scaleMissing", legacyFile(10, "", {}, withBase([](StorageWriter&) {}))},
         {"imageBytesNegative", legacyFile(10, "", {}, withBase([](StorageWriter& w) {
                                               w.appendFloat(1);

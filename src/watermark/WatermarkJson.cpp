@@ -1,14 +1,12 @@
-#include "cli/WatermarkJson.h"
+#include "watermark/WatermarkJson.h"
 
 #include <QFont>
 
-#include "cli/FrameSetJson.h"
+#include "frames/FrameSetJson.h"
 #include "watermark/Watermark.h"
 #include "watermark/WatermarkFile.h"
 
-using namespace qrv;
-
-namespace qrvcli {
+namespace qrv {
 
 namespace {
 
@@ -82,7 +80,10 @@ void fontFromJson(JsonObjectReader& r, JsonReadContext* context, QFont* font)
     if (!(size > 0.0 && size < kMaxFontSize))
         return context->fail(r.pathOf("size"),
                              QStringLiteral("expected a size in points above 0 and below %1").arg(kMaxFontSize));
-    QFont built(family);
+    // The family as given: the QFont(QString) constructor would read commas
+    // and quotes in it as a list of families and print another name back.
+    QFont built;
+    built.setFamily(family);
     built.setPointSizeF(size);
     built.setBold(bold);
     built.setItalic(italic);
@@ -146,4 +147,4 @@ bool watermarkFromJson(const QJsonObject& object, JsonReadContext* context, Wate
     return true;
 }
 
-} // namespace qrvcli
+} // namespace qrv

@@ -1,11 +1,9 @@
-#include "cli/FrameSetJson.h"
+#include "frames/FrameSetJson.h"
 
 #include "frames/FrameSetFile.h"
 #include "frames/PhotoFrame.h"
 
-using namespace qrv;
-
-namespace qrvcli {
+namespace qrv {
 
 namespace {
 
@@ -90,17 +88,17 @@ void frameShadowFromJson(JsonObjectReader& r, FrameShadow* s)
 const QStringList& photoFrameKeyOrder()
 {
     static const QStringList order{
-        QStringLiteral("kind"),          QStringLiteral("format"),       QStringLiteral("uuid"),
-        QStringLiteral("name"),          QStringLiteral("description"),  QStringLiteral("version"),
-        QStringLiteral("creation"),      QStringLiteral("authorName"),   QStringLiteral("authorEmail"),
-        QStringLiteral("authorWebsite"), QStringLiteral("thumbnail"),    QStringLiteral("subFrames"),
-        QStringLiteral("isExpand"),      QStringLiteral("left"),         QStringLiteral("top"),
-        QStringLiteral("right"),         QStringLiteral("bottom"),       QStringLiteral("fill"),
-        QStringLiteral("shadow"),        QStringLiteral("visible"),      QStringLiteral("unit"),
-        QStringLiteral("margin"),        QStringLiteral("strokeWidth"),  QStringLiteral("strokeOpacity"),
-        QStringLiteral("strokeColor"),   QStringLiteral("type"),         QStringLiteral("angle"),
-        QStringLiteral("radius"),        QStringLiteral("opacity"),      QStringLiteral("size"),
-        QStringLiteral("color"),         QStringLiteral("texture"),      QStringLiteral("width"),
+        QStringLiteral("kind"),          QStringLiteral("format"),      QStringLiteral("uuid"),
+        QStringLiteral("name"),          QStringLiteral("description"), QStringLiteral("version"),
+        QStringLiteral("creation"),      QStringLiteral("authorName"),  QStringLiteral("authorEmail"),
+        QStringLiteral("authorWebsite"), QStringLiteral("thumbnail"),   QStringLiteral("subFrames"),
+        QStringLiteral("isExpand"),      QStringLiteral("left"),        QStringLiteral("top"),
+        QStringLiteral("right"),         QStringLiteral("bottom"),      QStringLiteral("fill"),
+        QStringLiteral("shadow"),        QStringLiteral("visible"),     QStringLiteral("unit"),
+        QStringLiteral("margin"),        QStringLiteral("strokeWidth"), QStringLiteral("strokeOpacity"),
+        QStringLiteral("strokeColor"),   QStringLiteral("type"),        QStringLiteral("angle"),
+        QStringLiteral("radius"),        QStringLiteral("opacity"),     QStringLiteral("size"),
+        QStringLiteral("color"),         QStringLiteral("texture"),     QStringLiteral("width"),
         QStringLiteral("height")};
     return order;
 }
@@ -163,4 +161,4 @@ bool photoFrameFromJson(const QJsonObject& object, JsonReadContext* context, Pho
     return context->ok();
 }
 
-} // namespace qrvcli
+} // namespace qrv

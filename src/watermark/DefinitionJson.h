@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace qrvcli {
+namespace qrv {
 
 // ---- values as JSON ----
 
@@ -30,14 +30,23 @@ std::optional<QColor> parseColor(const QString& text);
 // None (a null QString) is null.
 QJsonValue jsonString(const QString& s);
 // The shortest decimal that reads back as the same float (1.1, not
-// 1.100000023841858); null for infinities and NaN, which JSON cannot hold.
+// 1.100000023841858). JSON has no infinities and no NaN, which the files can
+// hold: they are the strings "Infinity", "-Infinity" and "NaN", which the
+// readers below take back.
 QJsonValue jsonNumber(float v);
-// Doubles print as Qt prints them (shortest round trip); null for infinities
-// and NaN.
+// Doubles print as Qt prints them (shortest round trip); non-finite values
+// as for floats.
 QJsonValue jsonNumber(double v);
 QJsonValue jsonColor(const std::optional<QColor>& color);
 // ISO 8601 in UTC ("2024-05-01T12:30:00Z", milliseconds when there are any).
+// Years count as ISO 8601 does (0000 is 1 BC, -0001 is 2 BC); years before 0
+// or after 9999 are written with a sign and at least four digits ("-0005",
+// "+10000"), as ISO 8601 expands them.
 QJsonValue jsonDate(const std::optional<QDateTime>& date);
+QString formatDate(const QDateTime& date);
+// The dates formatDate writes and the other ISO 8601 forms Qt reads (a time
+// without an offset is UTC); an invalid QDateTime for anything else.
+QDateTime parseDate(const QString& text);
 // {"width": w, "height": h}; null for no image.
 QJsonValue jsonImageSize(const QImage& image);
 
@@ -52,6 +61,9 @@ QByteArray orderedJson(const QJsonValue& value, const QStringList& keyOrder);
 struct JsonReadContext {
     QDir baseDir;  // relative image paths are resolved against this folder
     QString error; // "subFrames[0].left.margin: expected a number"
+    // False where image files must not be opened (JSON of unknown origin,
+    // such as the fuzz target's): an image path is then an error.
+    bool readImages = true;
 
     bool ok() const { return error.isEmpty(); }
     // Keeps the first error only: later ones are usually its consequences.
@@ -72,6 +84,7 @@ public:
 
     void read(const char* key, bool* out);
     void read(const char* key, int32_t* out);
+    // A number, or one of the strings "Infinity", "-Infinity" and "NaN".
     void read(const char* key, float* out);
     void read(const char* key, double* out);
     // A string, or null for none.
@@ -113,4 +126,4 @@ void readNested(JsonObjectReader& parent, const char* key, JsonReadContext* cont
     }
 }
 
-} // namespace qrvcli
+} // namespace qrv

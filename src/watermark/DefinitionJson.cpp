@@ -1,8 +1,9 @@
-#include "cli/DefinitionJson.h"
+#include "watermark/DefinitionJson.h"
 
 #include <QFileInfo>
 #include <QImageReader>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTimeZone>
 #include <algorithm>
 #include <charconv>
@@ -11,7 +12,7 @@
 
 #include "watermark/StorageEncoding.h"
 
-namespace qrvcli {
+namespace qrv {
 
 // ---- values as JSON ----
 
@@ -30,7 +31,8 @@ std::optional<QColor> parseColor(const QString& text)
         // toInt would also take a sign or white space; a colour is hex digits only.
         const QString pair = text.mid(1 + 2 * i, 2);
         const bool hex = std::all_of(pair.begin(), pair.end(), [](QChar ch) {
-            return (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) || (ch.toLower() >= QLatin1Char('a') && ch.toLower() <= QLatin1Char('f'));
+            return (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) ||
+                   (ch.toLower() >= QLatin1Char('a') && ch.toLower() <= QLatin1Char('f'));
         });
         if (!hex)
             return std::nullopt;
@@ -39,30 +41,121 @@ std::optional<QColor> parseColor(const QString& text)
     return QColor(v[0], v[1], v[2], v[3]);
 }
 
-QJsonValue jsonString(const QString& s) { return s.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(s); }
+QJsonValue jsonString(const QString& s)
+{
+    return s.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(s);
+}
+
+namespace {
+
+const QString kInfinity = QStringLiteral("Infinity");
+const QString kNegativeInfinity = QStringLiteral("-Infinity");
+const QString kNaN = QStringLiteral("NaN");
+
+QJsonValue nonFinite(double v)
+{
+    if (std::isnan(v))
+        return kNaN;
+    return v > 0 ? kInfinity : kNegativeInfinity;
+}
+
+// The value of a number field: a JSON number or one of the non-finite names.
+std::optional<double> numberValue(const QJsonValue& v)
+{
+    if (v.isDouble())
+        return v.toDouble();
+    if (!v.isString())
+        return std::nullopt;
+    const QString s = v.toString();
+    if (s == kInfinity)
+        return std::numeric_limits<double>::infinity();
+    if (s == kNegativeInfinity)
+        return -std::numeric_limits<double>::infinity();
+    if (s == kNaN)
+        return std::numeric_limits<double>::quiet_NaN();
+    return std::nullopt;
+}
+
+} // namespace
 
 QJsonValue jsonNumber(float v)
 {
     if (!std::isfinite(v))
-        return QJsonValue(QJsonValue::Null);
+        return nonFinite(double(v));
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
     return QJsonValue(QByteArray(buffer, result.ptr - buffer).toDouble());
 }
 
-QJsonValue jsonNumber(double v) { return std::isfinite(v) ? QJsonValue(v) : QJsonValue(QJsonValue::Null); }
+QJsonValue jsonNumber(double v)
+{
+    return std::isfinite(v) ? QJsonValue(v) : nonFinite(v);
+}
 
 QJsonValue jsonColor(const std::optional<QColor>& color)
 {
     return color && color->isValid() ? QJsonValue(formatColor(*color)) : QJsonValue(QJsonValue::Null);
 }
 
+QString formatDate(const QDateTime& date)
+{
+    const QDateTime utc = date.toUTC();
+    const QDate d = utc.date();
+    const QTime t = utc.time();
+    // Qt has no year 0: its year -1 is 1 BC, which ISO 8601 numbers 0.
+    const int year = d.year() < 0 ? d.year() + 1 : d.year();
+    const QString yearText = year >= 0 && year <= 9999 ? QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0'))
+                                                       : QStringLiteral("%1%2")
+                                                             .arg(year < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                                                             .arg(std::abs(year), 4, 10, QLatin1Char('0'));
+    QString text = QStringLiteral("%1-%2-%3T%4:%5:%6")
+                       .arg(yearText)
+                       .arg(d.month(), 2, 10, QLatin1Char('0'))
+                       .arg(d.day(), 2, 10, QLatin1Char('0'))
+                       .arg(t.hour(), 2, 10, QLatin1Char('0'))
+                       .arg(t.minute(), 2, 10, QLatin1Char('0'))
+                       .arg(t.second(), 2, 10, QLatin1Char('0'));
+    if (t.msec())
+        text += QStringLiteral(".%1").arg(t.msec(), 3, 10, QLatin1Char('0'));
+    return text + QLatin1Char('Z');
+}
+
+QDateTime parseDate(const QString& text)
+{
+    QDateTime date = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (date.isValid()) {
+        if (date.timeSpec() == Qt::LocalTime)
+            date = QDateTime(date.date(), date.time(), QTimeZone::utc());
+        return date.toUTC();
+    }
+    // What Qt does not read: years of ISO 8601's expanded form ("-0005",
+    // "+10000") and year 0000.
+    static const QRegularExpression expanded(QStringLiteral(
+        R"(^([+-]\d{4,6}|\d{4})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d)(?:\.(\d{1,3}))?(Z|[+-]\d\d:\d\d)?$)"));
+    const QRegularExpressionMatch m = expanded.match(text);
+    if (!m.hasMatch())
+        return {};
+    const int year = m.captured(1).toInt();
+    const QDate d(year <= 0 ? year - 1 : year, m.captured(2).toInt(), m.captured(3).toInt());
+    const QString fraction = m.captured(7);
+    const int ms = fraction.isEmpty() ? 0 : (fraction + QStringLiteral("00")).left(3).toInt();
+    const QTime t(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), ms);
+    if (!d.isValid() || !t.isValid())
+        return {};
+    QDateTime utc(d, t, QTimeZone::utc());
+    const QString offset = m.captured(8);
+    if (offset.size() == 6) {
+        const int minutes = offset.mid(1, 2).toInt() * 60 + offset.mid(4, 2).toInt();
+        utc = utc.addSecs(qint64(offset.startsWith(QLatin1Char('-')) ? minutes : -minutes) * 60);
+    }
+    return utc;
+}
+
 QJsonValue jsonDate(const std::optional<QDateTime>& date)
 {
     if (!date || !date->isValid())
         return QJsonValue(QJsonValue::Null);
-    const QDateTime utc = date->toUTC();
-    return QJsonValue(utc.toString(utc.time().msec() ? Qt::ISODateWithMs : Qt::ISODate));
+    return QJsonValue(formatDate(*date));
 }
 
 QJsonValue jsonImageSize(const QImage& image)
@@ -149,7 +242,10 @@ JsonObjectReader::JsonObjectReader(const QJsonObject& object, QString path, Json
 {
 }
 
-bool JsonObjectReader::has(const char* key) const { return m_object.contains(QLatin1String(key)); }
+bool JsonObjectReader::has(const char* key) const
+{
+    return m_object.contains(QLatin1String(key));
+}
 
 QString JsonObjectReader::pathOf(const char* key) const
 {
@@ -182,8 +278,8 @@ void JsonObjectReader::read(const char* key, int32_t* out)
     if (!v)
         return;
     const double d = v->toDouble();
-    if (!v->isDouble() || d != std::floor(d) || d < double(std::numeric_limits<int32_t>::min())
-        || d > double(std::numeric_limits<int32_t>::max()))
+    if (!v->isDouble() || d != std::floor(d) || d < double(std::numeric_limits<int32_t>::min()) ||
+        d > double(std::numeric_limits<int32_t>::max()))
         return m_context->fail(pathOf(key), QStringLiteral("expected a whole number"));
     *out = int32_t(d);
 }
@@ -193,10 +289,11 @@ void JsonObjectReader::read(const char* key, float* out)
     const auto v = take(key);
     if (!v)
         return;
-    const double d = v->toDouble();
-    if (!v->isDouble() || !std::isfinite(d) || std::fabs(d) > double(std::numeric_limits<float>::max()))
+    const std::optional<double> d = numberValue(*v);
+    // Finite doubles beyond the float range would become infinities unasked.
+    if (!d || (std::isfinite(*d) && std::fabs(*d) > double(std::numeric_limits<float>::max())))
         return m_context->fail(pathOf(key), QStringLiteral("expected a number"));
-    *out = float(d);
+    *out = float(*d);
 }
 
 void JsonObjectReader::read(const char* key, double* out)
@@ -204,10 +301,10 @@ void JsonObjectReader::read(const char* key, double* out)
     const auto v = take(key);
     if (!v)
         return;
-    const double d = v->toDouble();
-    if (!v->isDouble() || !std::isfinite(d))
+    const std::optional<double> d = numberValue(*v);
+    if (!d)
         return m_context->fail(pathOf(key), QStringLiteral("expected a number"));
-    *out = d;
+    *out = *d;
 }
 
 void JsonObjectReader::read(const char* key, QString* out)
@@ -249,12 +346,10 @@ void JsonObjectReader::read(const char* key, std::optional<QDateTime>* out)
         *out = std::nullopt;
         return;
     }
-    QDateTime date = v->isString() ? QDateTime::fromString(v->toString(), Qt::ISODateWithMs) : QDateTime();
+    const QDateTime date = v->isString() ? parseDate(v->toString()) : QDateTime();
     if (!date.isValid())
         return m_context->fail(pathOf(key), QStringLiteral("expected a date such as \"2024-05-01T12:30:00Z\" or null"));
-    if (date.timeSpec() == Qt::LocalTime)
-        date = QDateTime(date.date(), date.time(), QTimeZone::utc());
-    *out = date.toUTC();
+    *out = date;
 }
 
 void JsonObjectReader::readImage(const char* key, QImage* out, QString* file)
@@ -270,13 +365,15 @@ void JsonObjectReader::readImage(const char* key, QImage* out, QString* file)
     }
     if (!v->isString() || v->toString().isEmpty())
         return m_context->fail(pathOf(key), QStringLiteral("give an image file path"));
+    if (!m_context->readImages)
+        return m_context->fail(pathOf(key), QStringLiteral("image files are not read here"));
     const QString path = QFileInfo(m_context->baseDir, v->toString()).absoluteFilePath();
     QImageReader reader(path);
     const QSize size = reader.size();
-    if (size.isValid() && (size.width() > qrv::kMaxDefinitionImageSide || size.height() > qrv::kMaxDefinitionImageSide))
-        return m_context->fail(pathOf(key), QStringLiteral("the image '%1' is larger than %2 pixels a side")
-                                                .arg(path)
-                                                .arg(qrv::kMaxDefinitionImageSide));
+    if (size.isValid() && (size.width() > kMaxDefinitionImageSide || size.height() > kMaxDefinitionImageSide))
+        return m_context->fail(
+            pathOf(key),
+            QStringLiteral("the image '%1' is larger than %2 pixels a side").arg(path).arg(kMaxDefinitionImageSide));
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return m_context->fail(pathOf(key),
@@ -310,7 +407,10 @@ std::optional<QJsonArray> JsonObjectReader::array(const char* key)
     return v->toArray();
 }
 
-void JsonObjectReader::ignore(const char* key) { m_seen.insert(QString::fromLatin1(key)); }
+void JsonObjectReader::ignore(const char* key)
+{
+    m_seen.insert(QString::fromLatin1(key));
+}
 
 void JsonObjectReader::finish()
 {
@@ -323,4 +423,4 @@ void JsonObjectReader::finish()
     }
 }
 
-} // namespace qrvcli
+} // namespace qrv

@@ -1,17 +1,15 @@
-#include "cli/PresetJson.h"
+#include "watermark/PresetJson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include "cli/FrameSetJson.h"
-#include "cli/WatermarkJson.h"
+#include "frames/FrameSetJson.h"
 #include "frames/PhotoFrame.h"
 #include "watermark/ActionList.h"
 #include "watermark/Watermark.h"
+#include "watermark/WatermarkJson.h"
 
-using namespace qrv;
-
-namespace qrvcli {
+namespace qrv {
 
 namespace {
 
@@ -136,4 +134,4 @@ bool presetFromJson(const QJsonObject& object, JsonReadContext* context, QList<s
     return true;
 }
 
-} // namespace qrvcli
+} // namespace qrv
