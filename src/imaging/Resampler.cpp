@@ -16,7 +16,7 @@ using Vec4 = float __attribute__((vector_size(16)));
 constexpr double kLobes = 3.0;
 constexpr double kPi = 3.14159265358979323846;
 
-double lanczos(double x)
+double lanczosExact(double x)
 {
     x = std::abs(x);
     if (x < 1e-12)
@@ -25,6 +25,27 @@ double lanczos(double x)
         return 0.0;
     const double px = kPi * x;
     return kLobes * std::sin(px) * std::sin(px / kLobes) / (px * px);
+}
+
+// The kernel sampled finely enough that linear interpolation between the
+// samples is exact to about 1e-7: computing two sines per tap for every
+// picture showed up in profiles.
+constexpr int kKernelSamples = 4096; // per unit of distance
+
+double lanczos(double x)
+{
+    static const std::vector<double> table = [] {
+        std::vector<double> t(size_t(kLobes * kKernelSamples) + 2);
+        for (size_t i = 0; i < t.size(); ++i)
+            t[i] = lanczosExact(double(i) / kKernelSamples);
+        return t;
+    }();
+    const double u = std::abs(x) * kKernelSamples;
+    if (u >= kLobes * kKernelSamples)
+        return 0.0;
+    const size_t i = size_t(u);
+    const double f = u - double(i);
+    return table[i] + (table[i + 1] - table[i]) * f;
 }
 
 // The sRGB transfer curve, extended symmetrically to values outside 0..1
@@ -104,7 +125,8 @@ AxisFilter makeAxisFilter(int sourceLength, double pos, double length, int outFi
     // frequency; enlarging interpolates with the kernel at its own width.
     const double filterScale = std::min(scale, 1.0);
     const double support = kLobes / filterScale;
-    f.stride = int(std::ceil(2.0 * support)) + 2;
+    // Taps are summed four at a time; the weights past a pixel's last tap are zero.
+    f.stride = (int(std::ceil(2.0 * support)) + 2 + 3) / 4 * 4;
     f.first.resize(size_t(outCount));
     f.count.resize(size_t(outCount));
     f.coverage.resize(size_t(outCount));
@@ -404,7 +426,8 @@ ResampledPatch resampleIntoPlacement(const QImage& image, const QRectF& placemen
     const int ringSize = std::max(1, fy.maxCount);
     std::vector<Vec4> ring(size_t(ringSize) * size_t(outW));
     std::vector<int> ringRow(size_t(ringSize), -1);
-    std::vector<Vec4> sourceRow(size_t(fx.highest - fx.lowest));
+    // Padded with zeros for the four-tap steps that run past the last pixel.
+    std::vector<Vec4> sourceRow(size_t(fx.highest - fx.lowest + 4), Vec4{0, 0, 0, 0});
     std::vector<Vec4> acc(static_cast<size_t>(outW));
 
     const auto filterAcross = [&](int sy, Vec4* dst) {
@@ -413,9 +436,15 @@ ResampledPatch resampleIntoPlacement(const QImage& image, const QRectF& placemen
             const Vec4* p = sourceRow.data() + (fx.first[size_t(x)] - fx.lowest);
             const float* w = fx.weights.data() + size_t(x) * size_t(fx.stride);
             const int n = fx.count[size_t(x)];
-            Vec4 sum = {0, 0, 0, 0};
-            for (int k = 0; k < n; ++k)
-                sum += p[k] * w[k];
+            // Four sums in flight instead of one chain of dependent additions.
+            Vec4 s0 = {0, 0, 0, 0}, s1 = s0, s2 = s0, s3 = s0;
+            for (int k = 0; k < n; k += 4) {
+                s0 += p[k] * w[k];
+                s1 += p[k + 1] * w[k + 1];
+                s2 += p[k + 2] * w[k + 2];
+                s3 += p[k + 3] * w[k + 3];
+            }
+            const Vec4 sum = (s0 + s1) + (s2 + s3);
             dst[x] = sum;
         }
     };
@@ -426,17 +455,28 @@ ResampledPatch resampleIntoPlacement(const QImage& image, const QRectF& placemen
         const int n = fy.count[size_t(y)];
         const float* w = fy.weights.data() + size_t(y) * size_t(fy.stride);
         std::fill(acc.begin(), acc.end(), Vec4{0, 0, 0, 0});
-        for (int k = 0; k < n; ++k) {
-            const int sy = first + k;
+        const auto rowOf = [&](int sy) {
             const size_t slot = size_t(sy % ringSize);
             Vec4* row = ring.data() + slot * size_t(outW);
             if (ringRow[slot] != sy) {
                 filterAcross(sy, row);
                 ringRow[slot] = sy;
             }
-            const float weight = w[k];
+            return row;
+        };
+        int k = 0;
+        for (; k + 1 < n; k += 2) {
+            const Vec4* r0 = rowOf(first + k);
+            const Vec4* r1 = rowOf(first + k + 1);
+            const float w0 = w[k], w1 = w[k + 1];
             for (int x = 0; x < outW; ++x)
-                acc[size_t(x)] += row[x] * weight;
+                acc[size_t(x)] += r0[x] * w0 + r1[x] * w1;
+        }
+        if (k < n) {
+            const Vec4* r0 = rowOf(first + k);
+            const float w0 = w[k];
+            for (int x = 0; x < outW; ++x)
+                acc[size_t(x)] += r0[x] * w0;
         }
         uchar* line = result.scanLine(y);
         const float coverY = fy.coverage[size_t(y)];
