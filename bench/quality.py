@@ -119,6 +119,11 @@ def main():
         print(row, flush=True)
     print('%-22s' % 'mean' + ''.join('%*.2f' % (width, np.mean(sums[n])) if sums[n] else '%*s' % (width, '-')
                                      for n in names))
+    first, peer = names[0], 'vipsthumbnail'
+    if peer in sums and sums[first] and len(sums[first]) == len(sums[peer]):
+        d = [a - b for a, b in zip(sums[first], sums[peer])]
+        print('%s against %s: %+.2f dB on average, %+.2f dB on the worst image (goal: no worse than -0.50)'
+              % (first, peer, np.mean(d), min(d)))
 
     print()
     print('== zone plate 4000x3000 (rings up to the source Nyquist frequency) fitted into %s' % box)
@@ -127,13 +132,19 @@ def main():
     zp = os.path.join(outdir, 'zoneplate.png')
     sw, sh = zone_plate(zp)
     print('%-22s%12s%12s%12s' % ('tool', 'aliased', 'far', 'kept'))
+    energies = {}
     for name, cmd in tools:
         out = run_tool(cmd, zp, os.path.join(outdir, name))
         if out is None:
             print('%-22s%12s' % (name, 'failed'))
             continue
         above, far, kept = ring_energy(out, sw, sh)
-        print('%-22s%12.2f%12.2f%12.1f' % (name, above, far, kept), flush=True)
+        energies[name] = above
+        print('%-22s%12.2f%12.1f%12.1f' % (name, above, far, kept), flush=True)
+    if names[0] in energies and len(energies) > 1:
+        best = min((v, n) for n, v in energies.items() if n != names[0])
+        print('%s leaves %.2fx the aliased energy of the cleanest peer (%s)'
+              % (names[0], energies[names[0]] / best[0], best[1]))
 
 
 if __name__ == '__main__':

@@ -35,7 +35,6 @@ else
   done
 fi
 
-echo "(load before: $(uptime | sed 's/.*load average: //'))"
 "$PY" "$ROOT/bench/quality.py" "$O" "$BOX" \
   "qrv-convert=$QRV convert --config $CFG --yes --quiet --size $BOX --format png -o {out} {in}" \
   "vipsthumbnail=vipsthumbnail -s $BOX -o '{out}/%s.png' {in}" \
