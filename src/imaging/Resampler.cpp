@@ -86,6 +86,31 @@ const float* linearFrom16()
     return table.data();
 }
 
+// The sRGB curve for deep samples: a table over 0..1 read with linear
+// interpolation, exact to about 1e-6 (a fifteenth of a 16-bit step), so that
+// 16-bit and float canvases do not pay for a power function per sample.
+// Values outside 0..1 (float pictures) take the exact curve.
+constexpr int kCurveSteps = 16384;
+
+float encodeDeep(float v)
+{
+    static const std::vector<float> table = [] {
+        std::vector<float> t(kCurveSteps + 2);
+        for (int i = 0; i <= kCurveSteps; ++i)
+            t[size_t(i)] = linearToSrgb(float(double(i) / kCurveSteps));
+        t[kCurveSteps + 1] = t[kCurveSteps];
+        return t;
+    }();
+    if (!(v >= 0.0f && v <= 1.0f))
+        return linearToSrgb(v);
+    if (v <= 0.0031308f) // the straight part near black, exact
+        return v * 12.92f;
+    const float u = v * kCurveSteps;
+    const int i = int(u);
+    const float f = u - float(i);
+    return table[size_t(i)] + (table[size_t(i) + 1] - table[size_t(i)]) * f;
+}
+
 // Linear 0..1 in steps of 1/kEncodeSteps to 8-bit sRGB. The steps are fine
 // enough that every 8-bit value survives the trip to linear and back.
 constexpr int kEncodeSteps = 16383;
@@ -330,9 +355,7 @@ void writeRow16(const Vec4* acc, const float* coverX, float coverY, int n, uchar
             out[x] = QRgba64::fromRgba64(0);
             continue;
         }
-        const auto code = [&](float v) {
-            return quint16(std::clamp(linearToSrgb(v / a), 0.0f, 1.0f) * 65535.0f + 0.5f);
-        };
+        const auto code = [&](float v) { return quint16(std::clamp(encodeDeep(v / a), 0.0f, 1.0f) * 65535.0f + 0.5f); };
         out[x] =
             QRgba64::fromRgba64(code(p[0]), code(p[1]), code(p[2]), quint16(std::min(alpha, 65535))).premultiplied();
     }
@@ -350,7 +373,7 @@ void writeRowFloat(const Vec4* acc, const float* coverX, float coverY, int n, uc
         }
         const float alpha = a * coverX[x] * coverY;
         const auto code = [&](float v) {
-            const float e = linearToSrgb(v / a);
+            const float e = encodeDeep(v / a);
             return (unbounded ? std::max(e, 0.0f) : std::clamp(e, 0.0f, 1.0f)) * alpha;
         };
         out[0] = code(p[0]);
