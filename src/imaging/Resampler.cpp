@@ -148,7 +148,10 @@ AxisFilter makeAxisFilter(int sourceLength, double pos, double length, int outFi
     const double scale = length / sourceLength;
     // Shrinking widens the kernel so that it cuts off at the output's Nyquist
     // frequency; enlarging interpolates with the kernel at its own width.
-    const double filterScale = std::min(scale, 1.0);
+    // A kernel wider than the whole picture averages all of it either way; the
+    // limit keeps the tap count bounded when a picture is drawn far below a
+    // pixel's size.
+    const double filterScale = std::max(std::min(scale, 1.0), kLobes / (sourceLength + kLobes));
     const double support = kLobes / filterScale;
     // Taps are summed four at a time; the weights past a pixel's last tap are zero.
     f.stride = (int(std::ceil(2.0 * support)) + 2 + 3) / 4 * 4;

@@ -224,6 +224,31 @@ INSTANTIATE_TEST_SUITE_P(
                       PlacementCase{"EnlargedFloat", 32, QRectF(3.6, 20.3, 150.1, 60.2), QSize(61, 29)}),
     [](const ::testing::TestParamInfo<PlacementCase>& info) { return info.param.name; });
 
+// A picture drawn smaller than a pixel adds its colour in proportion to the
+// area it covers, at every depth; one drawn vanishingly small changes nothing
+// and does not need a kernel as wide as its scale would ask for.
+TEST(Resampling, PicturesSmallerThanAPixelAddTheirArea)
+{
+    QImage flat(1000, 750, QImage::Format_RGB32);
+    flat.fill(qRgb(230, 120, 40));
+    for (int bits : {8, 16, 32}) {
+        SCOPED_TRACE(depthName(bits));
+        // Canvas y up: [5.6, 5.9] is device rows [4.1, 4.4] of a 10-pixel-high canvas.
+        const QImage canvas =
+            drawnOnCanvas(flat, 20, 10, QRectF(10.3, 5.6, 0.4, 0.3), CanvasFormat{bits, false}, Qt::black);
+        const QImage dot =
+            drawnOnCanvas(flat, 20, 10, QRectF(3.5, 2.5, 1e-9, 1e-9), CanvasFormat{bits, false}, Qt::black);
+        const FloatPixels px(canvas), dotPx(dot);
+        for (int y = 0; y < 10; ++y) {
+            for (int x = 0; x < 20; ++x) {
+                const double expected = x == 10 && y == 4 ? 0.12 * 230 / 255.0 : 0.0;
+                EXPECT_NEAR(px.at(x, y)[0], expected, 1.0 / 255) << x << "," << y;
+                EXPECT_NEAR(dotPx.at(x, y)[0], 0.0, 1e-6) << x << "," << y;
+            }
+        }
+    }
+}
+
 namespace {
 
 struct AlphaCase {
