@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "imaging/PixelLimits.h"
+#include "imaging/Resampler.h"
 
 namespace qrv {
 
@@ -38,7 +39,21 @@ void beginCanvasPainting(QPainter& painter, QImage& canvas)
 }
 
 namespace {
-bool nearInteger(double v) { return std::abs(v - std::round(v)) < 1e-6; }
+
+bool nearInteger(double v)
+{
+    return std::abs(v - std::round(v)) < 1e-6;
+}
+
+// The sample depth of what the painter draws on; other devices get 8 bits.
+int paintedBits(const QPainter& painter)
+{
+    const QPaintDevice* device = painter.device();
+    if (device && device->devType() == QInternal::Image)
+        return canvasBitsOf(static_cast<const QImage*>(device)->format());
+    return 8;
+}
+
 } // namespace
 
 void drawImageInRect(QPainter& painter, const QRectF& rect, const QImage& image)
@@ -49,40 +64,51 @@ void drawImageInRect(QPainter& painter, const QRectF& rect, const QImage& image)
     const QTransform local = QTransform::fromTranslate(rect.x(), rect.y() + rect.height())
                                  .scale(rect.width() / image.width(), -rect.height() / image.height());
     const QTransform device = local * painter.transform();
+    const int bits = paintedBits(painter);
 
-    if (device.type() <= QTransform::TxScale && device.m11() > 0 && device.m22() > 0) {
+    if (device.type() <= QTransform::TxScale && device.m11() != 0 && device.m22() != 0) {
         const QRectF target = device.mapRect(QRectF(0, 0, image.width(), image.height()));
-        if (nearInteger(target.x()) && nearInteger(target.y()) && nearInteger(target.width())
-            && nearInteger(target.height())) {
-            // Axis-aligned on whole pixels: resample once at the exact size and blit.
-            const QSize size(int(std::lround(target.width())), int(std::lround(target.height())));
-            const QImage scaled = size == image.size()
-                                      ? image
-                                      : image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            painter.save();
-            painter.resetTransform();
-            painter.drawImage(QPoint(int(std::lround(target.x())), int(std::lround(target.y()))), scaled);
-            painter.restore();
-            return;
+        const bool mirrorX = device.m11() < 0;
+        const bool mirrorY = device.m22() < 0;
+        painter.save();
+        painter.resetTransform();
+        if (!mirrorX && !mirrorY && nearInteger(target.x()) && nearInteger(target.y()) &&
+            std::abs(target.width() - image.width()) < 1e-6 && std::abs(target.height() - image.height()) < 1e-6) {
+            // Drawn at its own size on whole pixels: the pixels are copied as they are.
+            painter.drawImage(QPoint(int(std::lround(target.x())), int(std::lround(target.y()))), image);
+        } else {
+            // Axis-aligned: resample once straight onto the device pixels the
+            // picture covers, fractional edges included, and composite.
+            QRect bounds(0, 0, painter.device()->width(), painter.device()->height());
+            if (painter.hasClipping())
+                bounds &= painter.clipBoundingRect().toAlignedRect();
+            const ResampledPatch patch = resampleIntoPlacement(image, target, bounds, bits, mirrorX, mirrorY);
+            if (!patch.image.isNull())
+                painter.drawImage(patch.topLeft, patch.image);
         }
+        painter.restore();
+        return;
     }
 
-    // General case (rotation, fractional placement): shrink first with the
-    // area filter to about the drawn size, then let the painter transform.
+    // General case (rotation, shear): shrink first with the low-pass filter to
+    // the drawn size, then let the painter transform what is left.
     const double sx = std::hypot(device.m11(), device.m12());
     const double sy = std::hypot(device.m21(), device.m22());
     QImage source = image;
-    if (sx < 0.5 || sy < 0.5) {
-        const QSize reduced(std::max(1, int(std::ceil(image.width() * std::min(1.0, sx) * 1.5))),
-                            std::max(1, int(std::ceil(image.height() * std::min(1.0, sy) * 1.5))));
-        if (reduced.width() < image.width() || reduced.height() < image.height())
-            source = image.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (sx < 1.0 || sy < 1.0) {
+        const QSize reduced(std::max(1, int(std::lround(image.width() * std::min(1.0, sx)))),
+                            std::max(1, int(std::lround(image.height() * std::min(1.0, sy)))));
+        if (reduced != image.size()) {
+            const QImage shrunk = resampledImage(image, reduced, bits);
+            if (!shrunk.isNull())
+                source = shrunk;
+        }
     }
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.setTransform(QTransform::fromTranslate(rect.x(), rect.y() + rect.height())
-                             .scale(rect.width() / source.width(), -rect.height() / source.height())
-                         * painter.transform());
+                             .scale(rect.width() / source.width(), -rect.height() / source.height()) *
+                         painter.transform());
     painter.drawImage(QPointF(0, 0), source);
     painter.restore();
 }

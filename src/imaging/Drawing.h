@@ -3,9 +3,9 @@
 // and image drawing that resamples well when shrinking.
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QPainter>
-#include <QColor>
 #include <QRectF>
 
 namespace qrv {
@@ -24,8 +24,11 @@ QImage createCanvas(int width, int height, const CanvasFormat& format);
 void beginCanvasPainting(QPainter& painter, QImage& canvas);
 
 // Draws `image` upright so that it fills `rect` (canvas coordinates) under the
-// painter's current transform. Large reductions are resampled with an area
-// filter instead of bilinear sampling, so fine detail does not alias.
+// painter's current transform. Axis-aligned drawing resamples straight onto
+// the device pixels with the Lanczos filter of Resampler.h (in linear light,
+// premultiplied), so the picture lands exactly on `rect`, fractional edges
+// included, and fine detail does not alias; rotated drawing is shrunk with
+// the same filter first and then transformed by the painter.
 void drawImageInRect(QPainter& painter, const QRectF& rect, const QImage& image);
 
 } // namespace qrv

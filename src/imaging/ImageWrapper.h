@@ -70,7 +70,9 @@ private:
 
 // Decode-size requests for the two resize modes: the decoded image must be at
 // least as large as the output in both dimensions, so decoding at a reduced
-// scale never changes the output size or the drawn geometry.
+// scale never changes the output size or the drawn geometry. They ask for 1.75
+// times the output size (at most the full size), which leaves the resampler
+// room to clean up what block-scaled decoding aliases.
 DecodeSizeRequest decodeRequestForBox(int32_t width, int32_t height, bool keepAspect, bool ignoreSmaller);
 DecodeSizeRequest decodeRequestForPercent(float pw, float ph);
 
