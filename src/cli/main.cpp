@@ -6,7 +6,7 @@
 #include "cli/ConvertCommand.h"
 #include "cli/ConvertOptions.h"
 #include "cli/DefinitionCommand.h"
-#include "watermark/StorageEncoding.h"
+#include "platform/Logging.h"
 
 namespace {
 

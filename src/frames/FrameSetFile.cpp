@@ -5,6 +5,7 @@
 
 #include "convert/DataFile.h"
 #include "frames/PhotoFrame.h"
+#include "platform/Logging.h"
 #include "watermark/StorageEncoding.h"
 
 namespace qrv {
@@ -19,10 +20,12 @@ namespace {
 constexpr qsizetype kMinEdgeBlock = 1 + 4 + 4 + 4 + 4 + 4;
 constexpr qsizetype kMinFillBlock = 4 + 4 + 4 + 4;
 constexpr qsizetype kMinShadowBlock = 4 + 4 + 4 + 4 + 4;
-constexpr qsizetype kMinLayerBytes =
-    4 + 1 + 4 * (4 + kMinEdgeBlock) + (4 + kMinFillBlock) + (4 + kMinShadowBlock);
+constexpr qsizetype kMinLayerBytes = 4 + 1 + 4 * (4 + kMinEdgeBlock) + (4 + kMinFillBlock) + (4 + kMinShadowBlock);
 
-QString stringOrNone(const std::optional<QString>& s) { return s ? *s : QString(); }
+QString stringOrNone(const std::optional<QString>& s)
+{
+    return s ? *s : QString();
+}
 
 // A date read back from the file; 0 (and values no calendar holds, which the
 // reader turns into 0) mean none.
@@ -179,13 +182,13 @@ QByteArray PhotoFrame::toData() const
 bool PhotoFrame::fromData(const QByteArray& data)
 {
     if (!hasValidDigest(data)) {
-        qWarning("File Corrupted!");
+        qCWarning(lcFrames, "File Corrupted!");
         return false;
     }
     // Fields are read from the bytes before the digest only.
     StorageReader r(data.left(data.size() - 16));
     if (r.readBytes(kFrameSetMagicSize) != QByteArray::fromRawData(kFrameSetMagic, kFrameSetMagicSize)) {
-        qWarning("Invalid frame file format!");
+        qCWarning(lcFrames, "Invalid frame file format!");
         return false;
     }
     const int32_t format = r.readInt();

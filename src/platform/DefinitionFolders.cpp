@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 
 #include "convert/AlertController.h"
+#include "platform/Logging.h"
 
 namespace qrv {
 
@@ -82,7 +83,7 @@ void DefinitionFolders::prepare()
             continue; // the user has been told it could not be made
         const QDir dir(folder);
         if (!dir.exists()) {
-            qWarning("Cannot list %s", qPrintable(folder));
+            qCWarning(lcPlatform, "Cannot list %s", qPrintable(folder));
             continue;
         }
         const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden, QDir::Name);

@@ -9,5 +9,6 @@ Q_LOGGING_CATEGORY(lcWatermark, "qrv.watermark")
 Q_LOGGING_CATEGORY(lcFrames, "qrv.frames")
 Q_LOGGING_CATEGORY(lcLibrary, "qrv.library")
 Q_LOGGING_CATEGORY(lcCli, "qrv.cli")
+Q_LOGGING_CATEGORY(lcDefinitions, kDefinitionLogCategory)
 
 } // namespace qrv

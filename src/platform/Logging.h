@@ -15,4 +15,10 @@ Q_DECLARE_LOGGING_CATEGORY(lcFrames)    // qrv.frames: photo frames and frame fi
 Q_DECLARE_LOGGING_CATEGORY(lcLibrary)   // qrv.library: import and the library
 Q_DECLARE_LOGGING_CATEGORY(lcCli)       // qrv.cli: the command line
 
+// The readers' warnings about values of definition files they had to
+// replace; front ends show them even where they hide the image plugins'
+// chatter.
+inline constexpr char kDefinitionLogCategory[] = "qrv.definitions";
+Q_DECLARE_LOGGING_CATEGORY(lcDefinitions)
+
 } // namespace qrv

@@ -13,6 +13,7 @@
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
 #include "platform/DefinitionFolders.h"
+#include "platform/Logging.h"
 #include "platform/PreferencesStore.h"
 #include "platform/PropertyList.h"
 #include "watermark/StorageEncoding.h"
@@ -123,7 +124,7 @@ void installDefaultDefinitions(const QString& listFile)
             QFile::remove(to);
         QString error;
         if (!copyFile(from, to, &error)) {
-            qWarning("Cannot install %s: %s", qPrintable(to), qPrintable(error));
+            qCWarning(lcWatermark, "Cannot install %s: %s", qPrintable(to), qPrintable(error));
             continue;
         }
         // Bundled files are read-only; the installed copy is the user's to edit.
@@ -187,7 +188,7 @@ bool loadPresents(const QString& path, QList<std::shared_ptr<Action>>& actions)
     QString error;
     const std::optional<QByteArray> data = readBoundedFile(path, kMaxDefinitionFileSize, &error);
     if (!data) {
-        qWarning("Cannot read the preset '%s': %s", qPrintable(path), qPrintable(error));
+        qCWarning(lcWatermark, "Cannot read the preset '%s': %s", qPrintable(path), qPrintable(error));
         return false;
     }
     return loadPresentsFromData(*data, actions);
@@ -198,7 +199,7 @@ bool loadPresentsFromData(const QByteArray& data, QList<std::shared_ptr<Action>>
     if (data.size() < kMinPresetSize)
         return false;
     if (!hasValidDigest(data)) {
-        qWarning("File Corrupted!");
+        qCWarning(lcWatermark, "File Corrupted!");
         return false;
     }
     if (!data.startsWith(presetMagic()))

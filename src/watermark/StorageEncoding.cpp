@@ -10,10 +10,14 @@
 #include <cstring>
 
 #include "platform/Archives.h"
+#include "platform/Logging.h"
 
 namespace qrv {
 
-void StorageWriter::appendRaw(const void* p, qsizetype n) { m_data.append(static_cast<const char*>(p), n); }
+void StorageWriter::appendRaw(const void* p, qsizetype n)
+{
+    m_data.append(static_cast<const char*>(p), n);
+}
 
 void StorageWriter::appendShort(int16_t v)
 {
@@ -54,7 +58,10 @@ void StorageWriter::appendDate(const std::optional<QDateTime>& date)
     appendDouble(date && date->isValid() ? double(date->toMSecsSinceEpoch()) / 1000.0 : 0.0);
 }
 
-void StorageWriter::appendString(const QString& s) { appendDataWithLength(s.toUtf8()); }
+void StorageWriter::appendString(const QString& s)
+{
+    appendDataWithLength(s.toUtf8());
+}
 
 void StorageWriter::appendDataWithLength(const QByteArray& block)
 {
@@ -81,7 +88,10 @@ void StorageWriter::appendColor(const std::optional<QColor>& color)
     appendDataWithLength(color && color->isValid() ? archiveColor(*color) : QByteArray());
 }
 
-void StorageWriter::appendDigest() { m_data.append(md5Hash(m_data)); }
+void StorageWriter::appendDigest()
+{
+    m_data.append(md5Hash(m_data));
+}
 
 bool StorageReader::take(qsizetype n, const char** p)
 {
@@ -219,7 +229,6 @@ std::optional<QColor> StorageReader::readColor(const char* what)
 
 namespace {
 thread_local QString t_currentFile;
-Q_LOGGING_CATEGORY(lcDefinitions, kDefinitionLogCategory)
 } // namespace
 
 DefinitionReadScope::DefinitionReadScope(const QString& file) : m_previous(t_currentFile)
@@ -244,7 +253,10 @@ void warnUndecodable(const QString& what, const QString& fallback)
     qCWarning(lcDefinitions, "%s", qPrintable(QStringLiteral("Cannot decode %1 in %2; %3").arg(what, where, fallback)));
 }
 
-QByteArray md5Hash(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Md5); }
+QByteArray md5Hash(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Md5);
+}
 
 bool hasValidDigest(const QByteArray& file)
 {

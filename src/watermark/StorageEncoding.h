@@ -95,11 +95,7 @@ private:
     QString m_previous;
 };
 
-// The logging category of the readers' warnings about definition files;
-// front ends show it even where they hide the image plugins' chatter.
-inline constexpr char kDefinitionLogCategory[] = "qrv.definitions";
-
-// Logs (as a warning of kDefinitionLogCategory) that a stored colour, font or
+// Logs (as a warning of kDefinitionLogCategory, platform/Logging.h) that a stored colour, font or
 // image could not be decoded and what is used in its place, naming the file
 // being read: "Cannot decode the text colour in '/home/a/b.wrk'; keeping
 // #FFFFFFFF".

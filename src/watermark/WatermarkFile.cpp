@@ -9,6 +9,7 @@
 #include "convert/DataFile.h"
 #include "frames/FrameSetFile.h"
 #include "platform/Archives.h"
+#include "platform/Logging.h"
 #include "watermark/DefinitionJson.h"
 #include "watermark/StorageEncoding.h"
 #include "watermark/Watermark.h"
@@ -371,16 +372,16 @@ bool WatermarkWrapper::fromData(const QByteArray& data)
     if (data.isEmpty())
         return false;
     if (!hasValidDigest(data)) {
-        qWarning("File corrupted!");
+        qCWarning(lcWatermark, "File corrupted!");
         return false;
     }
     // The current magic begins with the older one: test it first.
     if (data.startsWith(magic())) {
-        qWarning("2.0 version!");
+        qCWarning(lcWatermark, "2.0 version!");
         return readFromFileVersion20Data(data);
     }
     if (!data.startsWith(legacyMagic())) {
-        qWarning("Invalid format!");
+        qCWarning(lcWatermark, "Invalid format!");
         return false;
     }
 
@@ -438,7 +439,7 @@ bool WatermarkWrapper::readFromFileVersion20Data(const QByteArray& data)
     if (data.isEmpty())
         return false;
     if (!hasValidDigest(data)) {
-        qWarning("File corrupted!");
+        qCWarning(lcWatermark, "File corrupted!");
         return false;
     }
     if (!data.startsWith(magic()) || data.size() < kWatermarkMagicSize + 16)
@@ -487,7 +488,10 @@ bool WatermarkWrapper::readFileWith(const QString& path, bool (WatermarkWrapper:
     return true;
 }
 
-bool WatermarkWrapper::readFromFile(const QString& path) { return readFileWith(path, &WatermarkWrapper::fromData); }
+bool WatermarkWrapper::readFromFile(const QString& path)
+{
+    return readFileWith(path, &WatermarkWrapper::fromData);
+}
 
 bool WatermarkWrapper::readFromFileVersion20(const QString& path)
 {
