@@ -349,6 +349,8 @@ int runConvert(const QStringList& arguments)
          QStringLiteral("PREFIX")},
         {QStringLiteral("on-duplicate"), QStringLiteral("When the output exists: ask, skip, replace or keep-both."),
          QStringLiteral("ACTION")},
+        {{QStringLiteral("j"), QStringLiteral("jobs")},
+         QStringLiteral("Convert N files at a time (default: one per core)."), QStringLiteral("N")},
         {{QStringLiteral("y"), QStringLiteral("yes")}, QStringLiteral("Create a missing output folder without asking.")},
         {QStringLiteral("json"), QStringLiteral("Print one JSON object per event, for scripts.")},
         {QStringLiteral("quiet"), QStringLiteral("Print only failures.")},
@@ -437,6 +439,15 @@ int runConvert(const QStringList& arguments)
             return 2;
         }
     }
+    int jobs = 0; // one per core
+    if (p.isSet(QStringLiteral("jobs"))) {
+        bool ok = false;
+        jobs = p.value(QStringLiteral("jobs")).toInt(&ok);
+        if (!ok || jobs < 1) {
+            fail(QStringLiteral("--jobs expects a number of files to convert at a time (1 or more)"));
+            return 2;
+        }
+    }
     ProgressReporter::Mode mode = ProgressReporter::Mode::Normal;
     if (p.isSet(QStringLiteral("json")))
         mode = ProgressReporter::Mode::Json;
@@ -469,6 +480,7 @@ int runConvert(const QStringList& arguments)
     }
 
     Converter converter(settings);
+    converter.setJobs(jobs);
     for (const QString& f : std::as_const(files))
         converter.addFile(f);
     if (!loadActions(arguments, settings, &converter.actions()))

@@ -250,7 +250,7 @@ bool IISaveImage2(ImageInfo& info, const QString& path, int64_t width, int64_t h
         metadata.pixelHeight = H;
     }
     addMetadata(&bytes, type, metadata);
-    return writeFileAtomically(path, bytes);
+    return writeFileAtomically(path, bytes, nullptr, info.outputClaim);
 }
 
 void ImageInfoRelease(std::unique_ptr<ImageInfo>& info) { info.reset(); }

@@ -3,8 +3,8 @@
 #include <QPainter>
 #include <cmath>
 
-#include "convert/Settings.h"
 #include "imaging/ResizeGeometry.h"
+#include "platform/AtomicFile.h"
 
 namespace qrv {
 
@@ -36,8 +36,8 @@ void ImageWrapper::resizeToWidth(int32_t width, int32_t height, bool keepAspect,
 {
     if (!m_imgInfo)
         return;
-    const ResizeResult r = fitIntoBoxKeepingSmaller(m_imgInfo->imageSize.width(), m_imgInfo->imageSize.height(),
-                                                    width, height, keepAspect, ignoreSmaller);
+    const ResizeResult r = fitIntoBoxKeepingSmaller(m_imgInfo->imageSize.width(), m_imgInfo->imageSize.height(), width,
+                                                    height, keepAspect, ignoreSmaller);
     m_newWidth = r.width;
     m_newHeight = r.height;
     if (!r.keptOriginal) {
@@ -70,17 +70,21 @@ bool ImageWrapper::save(const QString& path, bool withExif, double jpegCompressi
     }
     const QString type = GetImageTypeFromPath(path);
     if (type == QLatin1String(kUTTypeTIFF))
-        m_imgInfo->tiffOptions = Settings::settings().TIFFOptions();
+        m_imgInfo->tiffOptions = m_tiffOptions;
     else
         m_imgInfo->tiffOptions.reset();
+    // Without a claim of the caller's, what is at the path is replaced: a
+    // link itself, never the file it points to.
+    FileClaim replace;
+    m_imgInfo->outputClaim = m_claim ? m_claim : &replace;
     m_imgInfo->quality = jpegCompression;
     m_imgInfo->afterDraw = &ImageWrapper::DrawFrameInContext;
     m_imgInfo->beforeDraw = &ImageWrapper::DrawBackgroundInContext;
     m_imgInfo->calcLayout = &ImageWrapper::CalcNewImageInfo;
     m_imgInfo->userData = this;
     m_imgInfo->releaseImageOnSave = m_saveOnce;
-    const bool saved =
-        IISaveImage2(*m_imgInfo, path, m_newWidth, m_newHeight, type, withExif, m_imgInfo->tiffOptions);
+    const bool saved = IISaveImage2(*m_imgInfo, path, m_newWidth, m_newHeight, type, withExif, m_imgInfo->tiffOptions);
+    m_imgInfo->outputClaim = nullptr;
     m_error = saved ? QString() : QStringLiteral("cannot write");
     return saved;
 }
