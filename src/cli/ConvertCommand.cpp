@@ -501,7 +501,7 @@ int runConvert(const QStringList& arguments)
         [[maybe_unused]] const ssize_t n = ::read(g_interruptPipe[0], &byte, 1);
         if (!converter.cancel()) {
             reporter.clearProgressLine();
-            std::fprintf(stderr, "Cancelling: the current file is finished, the rest are not started "
+            std::fprintf(stderr, "Cancelling: the files being converted are finished, the rest are not started "
                                  "(Ctrl-C again to stop at once).\n");
             converter.setCancel(true);
         }
