@@ -194,33 +194,48 @@ void Converter::setCancel(bool value)
     }
 }
 
+// The hand-over goes through a queue under a lock of our own both ways, so
+// that what either side wrote before is seen by the other (and the race
+// checker sees the order too); the queued call itself carries no data.
+struct Converter::MainThreadCall {
+    const std::function<void()>* f = nullptr;
+    bool done = false;
+};
+
 void Converter::runOnMainThread(const std::function<void()>& f)
 {
     if (QThread::currentThread() == thread()) {
         f();
         return;
     }
-    // The hand-over goes through a lock of our own both ways, so that what
-    // either side wrote before is seen by the other (and race checkers see
-    // the order too).
-    struct Call {
-        std::mutex mutex;
-        std::condition_variable cv;
-        bool done = false;
-    };
-    auto call = std::make_shared<Call>();
-    std::unique_lock lock(call->mutex);
-    QMetaObject::invokeMethod(
-        this,
-        [&f, call] {
-            std::unique_lock held(call->mutex);
-            f();
+    MainThreadCall call{&f};
+    {
+        std::lock_guard lock(m_callsMutex);
+        m_calls.push_back(&call);
+    }
+    QMetaObject::invokeMethod(this, "runPendingCalls", Qt::QueuedConnection);
+    std::unique_lock lock(m_callsMutex);
+    m_callDone.wait(lock, [&] { return call.done; });
+}
+
+void Converter::runPendingCalls()
+{
+    for (;;) {
+        MainThreadCall* call = nullptr;
+        {
+            std::lock_guard lock(m_callsMutex);
+            if (m_calls.empty())
+                return;
+            call = m_calls.front();
+            m_calls.pop_front();
+        }
+        (*call->f)();
+        {
+            std::lock_guard lock(m_callsMutex);
             call->done = true;
-            held.unlock();
-            call->cv.notify_one();
-        },
-        Qt::QueuedConnection);
-    call->cv.wait(lock, [&] { return call->done; });
+        }
+        m_callDone.notify_all();
+    }
 }
 
 void Converter::updateFile(int index, const QString& path, FileStatus status, const QString& output,

@@ -22,8 +22,11 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "convert/Action.h"
@@ -140,6 +143,7 @@ signals:
 private:
     struct Job;
     struct Started;
+    struct MainThreadCall;
 
     // Main-thread steps; the coordinator runs them there and waits for them.
     void updateFileStatus(const QVariantMap& status, const FileEvent& event);
@@ -155,6 +159,7 @@ private:
                     const QString& reason = QString());
     // Runs `f` on the main thread and waits until it has run.
     void runOnMainThread(const std::function<void()>& f);
+    Q_INVOKABLE void runPendingCalls();
     void ConvertThread(std::shared_ptr<Job> job);
     Started startFile(Job& job, JobTargets& targets, int32_t index);
 
@@ -172,6 +177,9 @@ private:
     int m_jobs = 0;
     QPointer<QObject> m_window; // of the running job, for its prompts
     std::thread m_coordinator;
+    std::mutex m_callsMutex; // the calls the coordinator hands to the main thread
+    std::condition_variable m_callDone;
+    std::deque<MainThreadCall*> m_calls;
 };
 
 } // namespace qrv
