@@ -538,7 +538,15 @@ int runConvert(const QStringList& arguments)
             return 2;
         }
     }
-
+    int jobs = 0; // one per core
+    if (p.isSet(QStringLiteral("jobs"))) {
+        bool ok = false;
+        jobs = p.value(QStringLiteral("jobs")).toInt(&ok);
+        if (!ok || jobs < 1) {
+            fail(QStringLiteral("--jobs expects a number of files to convert at a time (1 or more)"));
+            return 2;
+        }
+    }
     ProgressReporter::Mode mode = ProgressReporter::Mode::Normal;
     if (p.isSet(QStringLiteral("json")))
         mode = ProgressReporter::Mode::Json;
@@ -563,6 +571,7 @@ int runConvert(const QStringList& arguments)
     }
 
     Converter converter(settings);
+    converter.setJobs(jobs);
     for (const QString& f : std::as_const(collect.files))
         converter.addFile(f);
     if (!loadActions(arguments, settings, &converter.actions()))
@@ -583,7 +592,7 @@ int runConvert(const QStringList& arguments)
         [[maybe_unused]] const ssize_t n = ::read(g_interruptPipe[0], &byte, 1);
         if (!converter.cancel()) {
             reporter.clearProgressLine();
-            std::fprintf(stderr, "Cancelling: the current file is finished, the rest are not started "
+            std::fprintf(stderr, "Cancelling: the files being converted are finished, the rest are not started "
                                  "(Ctrl-C again to stop at once).\n");
             converter.setCancel(true);
         }

@@ -22,6 +22,10 @@ public:
     virtual QString className() const = 0;
     // The add-ons this action draws with, in order.
     virtual QList<std::shared_ptr<AddOn>> array() const = 0;
+    // An independent copy (its add-ons too): a conversion job draws with
+    // copies taken when it starts, so the window may show and edit the
+    // originals meanwhile and each worker draws with objects of its own.
+    virtual std::shared_ptr<Action> clone() const = 0;
 
     // The definition file behind the action, so the action list can be
     // remembered and stored in presets without knowing the kinds. An action

@@ -33,14 +33,20 @@ AlertController::AlertController(PreferencesStore* store) : m_store(store) {}
 
 AlertController::~AlertController() = default;
 
-AlertController& AlertController::controller() { return *current(); }
+AlertController& AlertController::controller()
+{
+    return *current();
+}
 
 void AlertController::setController(std::shared_ptr<AlertController> controller)
 {
     current() = controller ? std::move(controller) : std::make_shared<SilentAlertController>();
 }
 
-PreferencesStore& AlertController::store() const { return m_store ? *m_store : Settings::settings().defaults(); }
+PreferencesStore& AlertController::store() const
+{
+    return m_store ? *m_store : Settings::settings().defaults();
+}
 
 bool AlertController::confirmWithMessage(const QString& message, QObject* window)
 {
@@ -97,11 +103,19 @@ QString AlertController::overwriteMessage(const QString& itemName)
         .arg(itemName);
 }
 
-int AlertController::overwriteForItem(const QString& itemName, const QString& key, QObject* window)
+QString AlertController::overwriteSourceMessage(const QString& itemName)
+{
+    return QStringLiteral("The item named '%1' already exists in this location and is one of the files being "
+                          "converted, so it will not be replaced. Do you want to skip it or keep both?")
+        .arg(itemName);
+}
+
+int AlertController::overwriteForItem(const QString& itemName, const QString& key, QObject* window,
+                                      bool existingIsSource)
 {
     AlertPrompt p;
     p.kind = AlertPrompt::Kind::Overwrite;
-    p.message = overwriteMessage(itemName);
+    p.message = existingIsSource ? overwriteSourceMessage(itemName) : overwriteMessage(itemName);
     p.buttons = {QStringLiteral("Replace"), QStringLiteral("Skip"), QStringLiteral("Keep Both")};
     p.critical = true;
     const bool withKey = !IsEmpty(key);
@@ -118,6 +132,9 @@ int AlertController::overwriteForItem(const QString& itemName, const QString& ke
     return answer.code;
 }
 
-int AlertController::modalAlert(const AlertPrompt& prompt, QObject* window) { return run(prompt, window).code; }
+int AlertController::modalAlert(const AlertPrompt& prompt, QObject* window)
+{
+    return run(prompt, window).code;
+}
 
 } // namespace qrv

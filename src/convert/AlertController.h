@@ -20,9 +20,9 @@ struct AlertPrompt {
     Kind kind = Kind::Message;
     QString title;
     QString message;
-    QStringList buttons;        // default, alternate, other (as many as given)
-    QString checkboxTitle;      // empty: no check box
-    QStringList files;          // shown one per line (MessageWithFiles)
+    QStringList buttons;   // default, alternate, other (as many as given)
+    QString checkboxTitle; // empty: no check box
+    QStringList files;     // shown one per line (MessageWithFiles)
     bool critical = false;
 };
 
@@ -60,11 +60,15 @@ public:
     // The duplicate prompt for `itemName`: "Replace" (1), "Skip" (0),
     // "Keep Both" (-1). With a non-empty `key`, the check box "Apply to all
     // items" is shown and its state stored under `key` in the preferences.
-    int overwriteForItem(const QString& itemName, const QString& key, QObject* window = nullptr);
+    // When the existing item is one of the files being converted, the
+    // message says so and that it will not be replaced.
+    int overwriteForItem(const QString& itemName, const QString& key, QObject* window = nullptr,
+                         bool existingIsSource = false);
     // A prompt prepared by the caller; returns its return code.
     int modalAlert(const AlertPrompt& prompt, QObject* window = nullptr);
 
     static QString overwriteMessage(const QString& itemName);
+    static QString overwriteSourceMessage(const QString& itemName);
 
 protected:
     // Shows the prompt and waits for the answer. Called on the main thread.

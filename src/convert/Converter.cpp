@@ -6,9 +6,14 @@
 #include <QMap>
 #include <QStandardPaths>
 #include <QThread>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 
 #include "convert/AlertController.h"
+#include "convert/ConversionPool.h"
 #include "convert/FileConversion.h"
+#include "convert/JobTargets.h"
 #include "convert/OutputNaming.h"
 #include "convert/Settings.h"
 #include "convert/StringHelpers.h"
@@ -23,6 +28,43 @@ namespace {
 const QString kOperationOnDuplicates = QStringLiteral("OperationOnDuplicates");
 } // namespace
 
+namespace {
+// Why a file whose target is one of the job's inputs is not converted.
+const QString kTargetIsSource = QStringLiteral("the existing file is a source of this conversion");
+} // namespace
+
+// What a job works from, taken on the main thread when it starts.
+struct Converter::Job {
+    QStringList files;
+    // One list of add-ons (copies of the enabled actions) per conversion thread.
+    QList<QList<std::shared_ptr<AddOn>>> addons;
+    // How many files may be started and not yet reported.
+    int window = 1;
+
+    // Settings read once per job, by its coordinator.
+    int32_t total = 0;
+    QString extension;
+    QString prefix;
+    QString folderSetting;
+    float percentWidth = 100.0f;
+    float percentHeight = 100.0f;
+    bool skipSmaller = false;
+    double quality = 0.75;
+    int filenameRule = 1;
+
+    ConversionPool* pool = nullptr; // while the coordinator runs
+};
+
+// A file the coordinator has started: handed to the pool, or already
+// finished (skipped) without it.
+struct Converter::Started {
+    int32_t index = 0;
+    bool queued = false;
+    FileStatus status = FileStatusFailed;
+    QString output;
+    QString reason;
+};
+
 Converter::Converter(Settings& settings, QObject* parent) : QObject(parent), m_settings(settings) {}
 
 Converter::~Converter()
@@ -31,6 +73,8 @@ Converter::~Converter()
     m_canceling = true;
     while (m_running.load())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (m_coordinator.joinable())
+        m_coordinator.join();
 }
 
 Converter& Converter::converter()
@@ -67,7 +111,8 @@ bool Converter::PrepareConvertInWindow(QObject* window)
         return false;
     }
     if (at < 0 && !QFileInfo(folder).isDir()) {
-        const QString question = QStringLiteral("The directory \"%1\" does not exist, create and continue?").arg(folder);
+        const QString question =
+            QStringLiteral("The directory \"%1\" does not exist, create and continue?").arg(folder);
         if (!AlertController::controller().confirmWithMessage(question, window))
             return false;
         QString reason;
@@ -88,9 +133,11 @@ bool Converter::PrepareConvertInWindow(QObject* window)
 
 void Converter::BeginConvertInWindow(QObject* window)
 {
-    Q_UNUSED(window);
     if (m_running.load())
         return; // one job at a time
+    if (m_coordinator.joinable())
+        m_coordinator.join(); // the last job's thread, already past its end
+    m_window = window;
     m_canceled = false;
     m_canceling = false;
     emit canceledChanged();
@@ -101,18 +148,28 @@ void Converter::BeginConvertInWindow(QObject* window)
         emit opChanged();
     }
 
-    // The add-on list of the job, from the enabled actions in order.
-    QList<std::shared_ptr<AddOn>> addons;
-    for (const std::shared_ptr<Action>& action : std::as_const(m_actions)) {
-        if (action && action->enabled())
-            addons += action->array();
+    // The job walks its own copy of the list, which may change while it runs.
+    auto job = std::make_shared<Job>();
+    job->files = m_allFilePaths;
+    m_jobFiles = job->files;
+    int threads = m_jobs > 0 ? m_jobs : QThread::idealThreadCount();
+    threads = std::max(1, std::min<int>(threads, int(job->files.size())));
+    // One thread converts one file at a time, exactly in turn; more threads
+    // get as many files again queued behind them so none waits for the
+    // report of a slower neighbour.
+    job->window = threads == 1 ? 1 : 2 * threads;
+    // The add-on lists, from copies of the enabled actions in order: later
+    // changes to the action list do not affect the running job.
+    for (int t = 0; t < threads; ++t) {
+        QList<std::shared_ptr<AddOn>> addons;
+        for (const std::shared_ptr<Action>& action : std::as_const(m_actions)) {
+            if (action && action->enabled())
+                addons += action->clone()->array();
+        }
+        job->addons << addons;
     }
-    // The job walks its own copy: the list may change while it runs.
-    m_jobFiles = m_allFilePaths;
     m_running = true;
-    QThread* thread = QThread::create([this, files = m_jobFiles, addons] { ConvertThread(files, addons); });
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
+    m_coordinator = std::thread([this, job] { ConvertThread(job); });
 }
 
 void Converter::setCancel(bool value)
@@ -126,31 +183,73 @@ void Converter::setCancel(bool value)
     }
 }
 
-void Converter::onMainThread(const char* method, QGenericArgument arg)
+// The hand-over goes through a queue under a lock of our own both ways, so
+// that what either side wrote before is seen by the other (and the race
+// checker sees the order too); the queued call itself carries no data.
+struct Converter::MainThreadCall {
+    const std::function<void()>* f = nullptr;
+    bool done = false;
+};
+
+void Converter::runOnMainThread(const std::function<void()>& f)
 {
-    if (QThread::currentThread() == thread())
-        QMetaObject::invokeMethod(this, method, Qt::DirectConnection, arg);
-    else
-        QMetaObject::invokeMethod(this, method, Qt::BlockingQueuedConnection, arg);
+    if (QThread::currentThread() == thread()) {
+        f();
+        return;
+    }
+    MainThreadCall call{&f};
+    {
+        std::lock_guard lock(m_callsMutex);
+        m_calls.push_back(&call);
+    }
+    QMetaObject::invokeMethod(this, "runPendingCalls", Qt::QueuedConnection);
+    std::unique_lock lock(m_callsMutex);
+    m_callDone.wait(lock, [&] { return call.done; });
 }
 
-void Converter::updateFile(const QString& path, int status, const QString& output, const QString& reason)
+void Converter::runPendingCalls()
 {
-    QVariantMap dict{{QStringLiteral("file"), path}, {QStringLiteral("status"), status}};
+    for (;;) {
+        MainThreadCall* call = nullptr;
+        {
+            std::lock_guard lock(m_callsMutex);
+            if (m_calls.empty())
+                return;
+            call = m_calls.front();
+            m_calls.pop_front();
+        }
+        (*call->f)();
+        {
+            std::lock_guard lock(m_callsMutex);
+            call->done = true;
+        }
+        m_callDone.notify_all();
+    }
+}
+
+void Converter::updateFile(int index, const QString& path, FileStatus status, const QString& output,
+                           const QString& reason)
+{
+    QVariantMap dict{{QStringLiteral("file"), path}, {QStringLiteral("status"), int(status)}};
     if (!output.isEmpty())
         dict.insert(QStringLiteral("output"), output);
     if (!reason.isEmpty())
         dict.insert(QStringLiteral("reason"), reason);
-    onMainThread("updateFileStatus", Q_ARG(QVariantMap, dict));
+    const FileEvent event{index, path, status, output, reason};
+    runOnMainThread([&] { updateFileStatus(dict, event); });
 }
 
-void Converter::updateFileStatus(const QVariantMap& status)
+void Converter::updateFileStatus(const QVariantMap& status, const FileEvent& event)
 {
     m_currentFileStatus = status;
     emit currentFileStatusChanged();
+    emit fileEvent(event);
 }
 
-void Converter::updateCurrentIndex() { emit currentPhotoPathChanged(); }
+void Converter::updateCurrentIndex()
+{
+    emit currentPhotoPathChanged();
+}
 
 void Converter::increaseCurrentIndex()
 {
@@ -163,87 +262,147 @@ void Converter::finished()
     m_running = false;
     m_op = QVariant();
     emit opChanged();
+    emit jobFinished();
 }
 
-int Converter::askDuplicate(const QString& path)
+int Converter::askDuplicate(const QString& path, bool existingIsSource)
 {
-    const int code =
-        AlertController::controller().overwriteForItem(QFileInfo(path).fileName(), kOperationOnDuplicates, nullptr);
+    const int code = AlertController::controller().overwriteForItem(QFileInfo(path).fileName(), kOperationOnDuplicates,
+                                                                    m_window.data(), existingIsSource);
     // Return codes: 1 Replace, 0 Skip, -1 Keep Both → decisions 1, 0, 2.
-    m_lastDuplicateDecision = code == AlertController::kOtherReturn ? 2 : (code == AlertController::kDefaultReturn ? 1 : 0);
+    m_lastDuplicateDecision =
+        code == AlertController::kOtherReturn ? 2 : (code == AlertController::kDefaultReturn ? 1 : 0);
     return m_lastDuplicateDecision;
 }
 
 int Converter::handleDuplicate(const QString& path, QObject* window)
 {
-    Q_UNUSED(window);
-    if (QThread::currentThread() == thread())
-        return askDuplicate(path);
+    return handleDuplicate(path, window, false);
+}
+
+int Converter::handleDuplicate(const QString& path, QObject* window, bool existingIsSource)
+{
+    if (QThread::currentThread() == thread()) {
+        if (window)
+            m_window = window;
+        return askDuplicate(path, existingIsSource);
+    }
     int decision = 0;
-    QMetaObject::invokeMethod(this, "askDuplicate", Qt::BlockingQueuedConnection, Q_RETURN_ARG(int, decision),
-                              Q_ARG(QString, path));
+    runOnMainThread([&] { decision = askDuplicate(path, existingIsSource); });
     return decision;
 }
 
-void Converter::ConvertThread(QStringList files, QList<std::shared_ptr<AddOn>> addons)
+Converter::Started Converter::startFile(Job& job, JobTargets& targets, int32_t index)
+{
+    const QString& path = job.files.at(index);
+    updateFile(index, path, FileStatusConverting);
+    runOnMainThread([this] { updateCurrentIndex(); });
+
+    Started started;
+    started.index = index;
+    const QString folder = resolveOutputFolder(job.folderSetting, path);
+    const QString target = GetNewFile(job.filenameRule, path, folder, job.prefix, job.extension, job.total, index);
+
+    ConversionPool::Task task;
+    task.index = index;
+    task.source = path;
+    task.output = target;
+    task.claim.mode = FileClaim::Mode::Exclusive;
+    quint32 number = 0; // of the Keep Both name
+
+    const JobTargets::State state = targets.state(target);
+    switch (state) {
+    case JobTargets::State::Free:
+        targets.reserve(target);
+        break;
+    case JobTargets::State::TakenByJob:
+        // An earlier file of this job has that name: this one keeps both, unasked.
+        task.output = targets.reserveNumbered(target, &number);
+        break;
+    case JobTargets::State::Exists:
+    case JobTargets::State::Source: {
+        const bool isSource = state == JobTargets::State::Source;
+        const bool applyToAll = m_settings.defaults().value(kOperationOnDuplicates).toBool();
+        const int decision = applyToAll ? m_lastDuplicateDecision : handleDuplicate(target, nullptr, isSource);
+        if (decision == 2) {
+            task.output = targets.reserveNumbered(target, &number);
+        } else if (decision == 1 && !isSource) {
+            targets.reserve(target);
+            task.claim.mode = FileClaim::Mode::Replace;
+        } else {
+            // Skipped; an input of the job is never replaced, whatever the answer.
+            started.status = FileStatusSkipped;
+            started.output = target;
+            if (isSource)
+                started.reason = kTargetIsSource;
+            return started;
+        }
+        break;
+    }
+    }
+    // A name that another program takes before this file is written is not
+    // replaced either: the file moves on to the next numbered name.
+    if (task.claim.mode == FileClaim::Mode::Exclusive)
+        task.claim.nextName = targets.nextNameAfter(target, number);
+
+    // Settings read per file, as a change between files is meant to apply.
+    ConversionParameters& params = task.params;
+    params.resizeMethod = m_settings.resizeMethod();
+    params.width = m_settings.width();
+    params.height = m_settings.height();
+    params.keepAspect = m_settings.keepAspect();
+    params.fixOrientation = m_settings.fixOrientation();
+    params.skipSmaller = job.skipSmaller;
+    params.percentWidth = job.percentWidth;
+    params.percentHeight = job.percentHeight;
+    params.quality = job.quality;
+    params.tiffOptions = m_settings.TIFFOptions();
+
+    started.queued = true;
+    job.pool->submit(std::move(task));
+    return started;
+}
+
+void Converter::ConvertThread(std::shared_ptr<Job> job)
 {
     // Read once per job.
-    const int32_t total = int32_t(files.size());
-    const QString extension = m_settings.getOutputFormatExt(false);
-    const QString prefix = m_settings.fileTemplate();
-    const QString folderSetting = m_settings.outputPath();
-    const float percentWidth = m_settings.percentWidth();
-    const float percentHeight = m_settings.percentHeight();
-    const bool skipSmaller = m_settings.skipSmallerImages();
-    const double quality = m_settings.jpegQuality();
-    const int filenameRule = m_settings.filenameRule();
+    job->total = int32_t(job->files.size());
+    job->extension = m_settings.getOutputFormatExt(false);
+    job->prefix = m_settings.fileTemplate();
+    job->folderSetting = m_settings.outputPath();
+    job->percentWidth = m_settings.percentWidth();
+    job->percentHeight = m_settings.percentHeight();
+    job->skipSmaller = m_settings.skipSmallerImages();
+    job->quality = m_settings.jpegQuality();
+    job->filenameRule = m_settings.filenameRule();
 
-    ImageWrapper wrapper;
-    wrapper.addons() = addons;
-
-    for (int32_t i = 0; i < total; ++i) {
-        if (m_canceling.load())
-            break;
-        const QString& path = files.at(i);
-        updateFile(path, FileStatusConverting);
-        onMainThread("updateCurrentIndex");
-
-        const QString folder = resolveOutputFolder(folderSetting, path);
-        QString output = GetNewFile(filenameRule, path, folder, prefix, extension, total, i);
-
-        int code = FileStatusFailed;
-        QString reason;
-        bool skip = false;
-        if (QFileInfo::exists(output) || QFileInfo(output).isSymLink()) {
-            const bool applyToAll = m_settings.defaults().value(kOperationOnDuplicates).toBool();
-            const int decision = applyToAll ? m_lastDuplicateDecision : handleDuplicate(output);
-            if (decision == 0)
-                skip = true;
-            else if (decision == 2)
-                output = incramentFilePathIfExists(output);
+    {
+        JobTargets targets(job->files);
+        ConversionPool pool(job->addons);
+        job->pool = &pool;
+        std::deque<Started> started; // started, not yet reported, in file order
+        int32_t next = 0;
+        for (;;) {
+            // Start files while there is room; a cancel request stops the starting.
+            while (next < job->total && int(started.size()) < job->window && !m_canceling.load())
+                started.push_back(startFile(*job, targets, next++));
+            if (started.empty())
+                break;
+            // Report the oldest one when it is done.
+            Started file = std::move(started.front());
+            started.pop_front();
+            if (file.queued) {
+                const ConversionPool::Result result = pool.waitFor(file.index);
+                file.status = result.outcome == ConversionOutcome::Converted ? FileStatusConverted : FileStatusFailed;
+                file.output = result.output;
+                file.reason = result.reason;
+            }
+            runOnMainThread([this] { increaseCurrentIndex(); });
+            updateFile(file.index, job->files.at(file.index), file.status, file.output, file.reason);
         }
-        if (skip) {
-            onMainThread("increaseCurrentIndex");
-            code = FileStatusSkipped;
-        } else {
-            // Settings read per file, as a change between files is meant to apply.
-            ConversionParameters params;
-            params.resizeMethod = m_settings.resizeMethod();
-            params.width = m_settings.width();
-            params.height = m_settings.height();
-            params.keepAspect = m_settings.keepAspect();
-            params.fixOrientation = m_settings.fixOrientation();
-            params.skipSmaller = skipSmaller;
-            params.percentWidth = percentWidth;
-            params.percentHeight = percentHeight;
-            params.quality = quality;
-            const ConversionOutcome outcome = convertImageFile(wrapper, params, path, output, &reason);
-            onMainThread("increaseCurrentIndex");
-            code = outcome == ConversionOutcome::Converted ? FileStatusConverted : FileStatusFailed;
-        }
-        updateFile(path, code, output, reason);
-    }
-    onMainThread("finished");
+        job->pool = nullptr;
+    } // the conversion threads end here
+    runOnMainThread([this] { finished(); });
 }
 
 // ---- definition folders ----

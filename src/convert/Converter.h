@@ -1,21 +1,33 @@
 // Converter: the conversion engine. It holds the files of the next job and
-// the action list, checks the output folder, and runs the job on a worker
-// thread with observable progress, per-file status and cancellation.
+// the action list, checks the output folder, and runs the job on worker
+// threads with observable progress, per-file status and cancellation.
 //
 // Threading: the object lives on the main thread; every property change is
-// made and announced there. The worker hands each change over and waits until
-// it has been applied (so observers see them in the worker's order), and it
-// waits in the same way for the answer to the duplicate prompt. Cancelling is
-// a flag the worker reads before each file.
+// made and announced there. A job has one coordinator thread, which walks
+// the files in order, and a pool of conversion threads (`jobs`). The
+// coordinator starts files, resolves and reserves their targets and asks the
+// duplicate prompt in file order; it reports each file's start, then its
+// count and final status, in file order, handing every change to the main
+// thread and waiting until it has been applied (so observers see them in
+// that order whatever the order the threads finish in). With one job thread
+// the order of events is exactly that of a sequential job. Cancelling is a
+// flag read before each file is started; started files finish and report.
+// The job draws with copies of the enabled actions taken when it starts, one
+// set per conversion thread.
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "convert/Action.h"
 
@@ -23,6 +35,7 @@ namespace qrv {
 
 class AlertController;
 class Settings;
+class JobTargets;
 
 // Per-file status codes.
 enum FileStatus : int32_t {
@@ -31,6 +44,16 @@ enum FileStatus : int32_t {
     FileStatusReplaced = 2, // not reported by the job
     FileStatusSkipped = 3,
     FileStatusFailed = 4,
+};
+
+// One file's report, as a value for views that want more than the status
+// dictionary: emitted with every change of `currentFileStatus`.
+struct FileEvent {
+    int index = -1; // position in the job's list
+    QString file;
+    FileStatus status = FileStatusConverting;
+    QString output; // the target (once known); where the file went when converted
+    QString reason; // why it failed or was skipped, in words for the user; may be empty
 };
 
 class Converter : public QObject {
@@ -62,12 +85,18 @@ public:
     // Checks the output folder (asking before creating a missing one) and
     // resets the progress. False when the job must not start.
     bool PrepareConvertInWindow(QObject* window = nullptr);
-    // Starts the job on a new worker thread.
+    // Starts the job on its threads. `window` is where the duplicate prompt
+    // is shown.
     void BeginConvertInWindow(QObject* window = nullptr);
     // Asks a running job to stop before its next file.
     void setCancel(bool value = true);
-    // True while a worker thread is running.
+    // True while a job's threads are running.
     bool isRunning() const { return m_running.load(); }
+
+    // How many files are converted at a time; 0 (the default) means one per
+    // core. Read when a job starts.
+    int jobs() const { return m_jobs; }
+    void setJobs(int jobs) { m_jobs = jobs < 0 ? 0 : jobs; }
 
     // The decision for an existing target: 0 skip, 1 replace, 2 keep both.
     // Asks on the main thread; from the worker it waits for the answer.
@@ -105,21 +134,34 @@ signals:
     void canceledChanged();
     void cancelChanged();
     void currentFileStatusChanged();
+    // Emitted with every status report, after `currentFileStatusChanged`.
+    void fileEvent(const qrv::FileEvent& event);
+    // The job has ended, after `op` became none (`canceled` tells whether it
+    // was stopped early).
+    void jobFinished();
 
 private:
-    // Main-thread steps; from the worker they run on the main thread and the
-    // worker waits for them.
-    Q_INVOKABLE void updateFileStatus(const QVariantMap& status);
-    Q_INVOKABLE void updateCurrentIndex();
-    Q_INVOKABLE void increaseCurrentIndex();
-    Q_INVOKABLE void finished();
-    Q_INVOKABLE int askDuplicate(const QString& path);
+    struct Job;
+    struct Started;
+    struct MainThreadCall;
 
-    // { "file": source, "status": code } and, once known, "output": the target.
-    void updateFile(const QString& path, int status, const QString& output = QString(),
+    // Main-thread steps; the coordinator runs them there and waits for them.
+    void updateFileStatus(const QVariantMap& status, const FileEvent& event);
+    void updateCurrentIndex();
+    void increaseCurrentIndex();
+    void finished();
+    int askDuplicate(const QString& path, bool existingIsSource);
+    int handleDuplicate(const QString& path, QObject* window, bool existingIsSource);
+
+    // { "file": source, "status": code } and, once known, "output": the
+    // target and "reason": why it failed or was skipped.
+    void updateFile(int index, const QString& path, FileStatus status, const QString& output = QString(),
                     const QString& reason = QString());
-    void onMainThread(const char* method, QGenericArgument arg = QGenericArgument());
-    void ConvertThread(QStringList files, QList<std::shared_ptr<AddOn>> addons);
+    // Runs `f` on the main thread and waits until it has run.
+    void runOnMainThread(const std::function<void()>& f);
+    Q_INVOKABLE void runPendingCalls();
+    void ConvertThread(std::shared_ptr<Job> job);
+    Started startFile(Job& job, JobTargets& targets, int32_t index);
 
     Settings& m_settings;
     QStringList m_allFilePaths;
@@ -132,6 +174,14 @@ private:
     QVariant m_op; // invalid: none; empty string: prepared or running
     QVariantMap m_currentFileStatus;
     int m_lastDuplicateDecision = 0;
+    int m_jobs = 0;
+    QPointer<QObject> m_window; // of the running job, for its prompts
+    std::thread m_coordinator;
+    std::mutex m_callsMutex; // the calls the coordinator hands to the main thread
+    std::condition_variable m_callDone;
+    std::deque<MainThreadCall*> m_calls;
 };
 
 } // namespace qrv
+
+Q_DECLARE_METATYPE(qrv::FileEvent)

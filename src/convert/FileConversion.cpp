@@ -3,16 +3,18 @@
 namespace qrv {
 
 ConversionOutcome convertImageFile(ImageWrapper& wrapper, const ConversionParameters& params, const QString& source,
-                                   const QString& output, QString* reason)
+                                   const QString& output, QString* reason, FileClaim* claim)
 {
     const bool percent = params.resizeMethod != 0;
     const float pw = params.percentWidth / 100.0f;
     const float ph = params.percentHeight / 100.0f;
     // Decode no more pixels than the output needs.
-    wrapper.setDecodeSizeRequest(percent ? decodeRequestForPercent(pw, ph)
-                                         : decodeRequestForBox(params.width, params.height, params.keepAspect,
-                                                               params.skipSmaller));
+    wrapper.setDecodeSizeRequest(
+        percent ? decodeRequestForPercent(pw, ph)
+                : decodeRequestForBox(params.width, params.height, params.keepAspect, params.skipSmaller));
     wrapper.setSaveOnce(true);
+    wrapper.setTIFFOptions(params.tiffOptions);
+    wrapper.setOutputClaim(claim);
     if (!wrapper.load(source, params.fixOrientation)) {
         if (reason)
             *reason = wrapper.errorString();
@@ -22,7 +24,9 @@ ConversionOutcome convertImageFile(ImageWrapper& wrapper, const ConversionParame
         wrapper.resizeToPercentOfWidth(pw, ph);
     else
         wrapper.resizeToWidth(params.width, params.height, params.keepAspect, params.skipSmaller);
-    if (!wrapper.save(output, true, params.quality)) {
+    const bool saved = wrapper.save(output, true, params.quality);
+    wrapper.setOutputClaim(nullptr);
+    if (!saved) {
         if (reason)
             *reason = wrapper.errorString();
         return ConversionOutcome::SaveFailed;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QString>
+#include <QVariantMap>
+#include <optional>
 
 #include "imaging/ImageWrapper.h"
 
@@ -19,13 +21,16 @@ struct ConversionParameters {
     float percentHeight = 100.0f;
     bool fixOrientation = true;
     double quality = 0.75;
+    // For TIFF outputs ("bits", "Compression", "byteOrder"); none: the writer's defaults.
+    std::optional<QVariantMap> tiffOptions;
 };
 
 enum class ConversionOutcome { Converted, LoadFailed, SaveFailed };
 
 // Converts `source` into `output` (whose extension picks the format). On a
-// failure `reason` (when given) receives the wrapper's words for it.
+// failure `reason` (when given) receives the wrapper's words for it. `claim`
+// says how the output takes its name (none: it replaces what is there).
 ConversionOutcome convertImageFile(ImageWrapper& wrapper, const ConversionParameters& params, const QString& source,
-                                   const QString& output, QString* reason = nullptr);
+                                   const QString& output, QString* reason = nullptr, FileClaim* claim = nullptr);
 
 } // namespace qrv

@@ -4,14 +4,24 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
+#include <sys/stat.h>
 
 namespace qrv {
 
-bool IsEmpty(const QString& s) { return s.trimmed().isEmpty(); }
+bool IsEmpty(const QString& s)
+{
+    return s.trimmed().isEmpty();
+}
 
-QString safeString(const QString& s) { return s.isNull() ? QString(QLatin1String("")) : s; }
+QString safeString(const QString& s)
+{
+    return s.isNull() ? QString(QLatin1String("")) : s;
+}
 
-QString guid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+QString guid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
 
 QString CapacityString(uint64_t bytes)
 {
@@ -62,22 +72,39 @@ bool fileExistsAtPath(const QString& path)
     return (info.exists() || info.isSymLink()) && !info.isDir();
 }
 
-QString incramentFilePathIfExists(const QString& path)
+QString numberedFilePath(const QString& path, quint32 number)
 {
-    if (path.isNull())
-        return {};
-    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
-        return path;
     const QFileInfo info(path);
     const QString ext = info.suffix();
     const QString stem = ext.isEmpty() ? path : path.left(path.size() - ext.size() - 1);
+    QString candidate = stem + QStringLiteral(" (%1)").arg(number);
+    if (!ext.isEmpty())
+        candidate += QLatin1Char('.') + ext;
+    return candidate;
+}
+
+QString incramentFilePathIfExists(const QString& path)
+{
+    return incramentFilePathIfExists(path, [](const QString& p) { return itemExistsAtPath(p); });
+}
+
+QString incramentFilePathIfExists(const QString& path, const std::function<bool(const QString&)>& taken)
+{
+    if (path.isNull())
+        return {};
+    if (!taken(path))
+        return path;
     for (quint32 n = 1;; ++n) {
-        QString candidate = stem + QStringLiteral(" (%1)").arg(n);
-        if (!ext.isEmpty())
-            candidate += QLatin1Char('.') + ext;
-        if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
+        QString candidate = numberedFilePath(path, n);
+        if (!taken(candidate))
             return candidate;
     }
+}
+
+bool itemExistsAtPath(const QString& path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
 } // namespace qrv

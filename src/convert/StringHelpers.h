@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace qrv {
@@ -28,5 +29,12 @@ bool fileExistsAtPath(const QString& path);
 // `path` when nothing exists there; otherwise the first free "name (n).ext".
 // A null path gives a null result.
 QString incramentFilePathIfExists(const QString& path);
+// The same with the caller's idea of a name being taken (a job also counts
+// the names it has promised to its own files).
+QString incramentFilePathIfExists(const QString& path, const std::function<bool(const QString&)>& taken);
+// "name (n).ext" for `path` "name.ext" ("name (n)" without an extension).
+QString numberedFilePath(const QString& path, quint32 number);
+// Anything is at the path, a dangling link included.
+bool itemExistsAtPath(const QString& path);
 
 } // namespace qrv

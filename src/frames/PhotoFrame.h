@@ -33,6 +33,7 @@ public:
     void setName(const QString& n) { m_name = n; }
     QString className() const override { return QStringLiteral("PhotoFrame"); }
     QList<std::shared_ptr<AddOn>> array() const override;
+    std::shared_ptr<Action> clone() const override { return std::make_shared<PhotoFrame>(*this); }
 
     QString description;
     float version = 0.0f;

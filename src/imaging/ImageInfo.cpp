@@ -254,7 +254,7 @@ bool IISaveImage2(ImageInfo& info, const QString& path, int64_t width, int64_t h
     }
     addMetadata(&bytes, type, metadata);
     QString writeError;
-    if (writeFileAtomically(path, bytes, &writeError))
+    if (writeFileAtomically(path, bytes, &writeError, info.outputClaim))
         return true;
     if (error)
         *error = writeError;

@@ -20,6 +20,7 @@ class QPainter;
 namespace qrv {
 
 class MetadataPacket;
+struct FileClaim;
 
 // Output type identifiers (the platform's uniform type identifiers).
 inline constexpr const char* kUTTypeJPEG = "public.jpeg";
@@ -72,6 +73,9 @@ struct ImageInfo {
     // on to the next file): an opaque image that exactly fills the canvas may
     // then become the canvas itself instead of being copied into a new one.
     bool releaseImageOnSave = false;
+
+    // How the saved file takes its name (none: a plain atomic write).
+    FileClaim* outputClaim = nullptr;
 
     // Kept from the source for writing back: EXIF/IPTC/XMP and the ICC profile.
     std::shared_ptr<const MetadataPacket> metadata;

@@ -3,8 +3,8 @@
 #include <QPainter>
 #include <cmath>
 
-#include "convert/Settings.h"
 #include "imaging/ResizeGeometry.h"
+#include "platform/AtomicFile.h"
 
 namespace qrv {
 
@@ -37,8 +37,8 @@ void ImageWrapper::resizeToWidth(int32_t width, int32_t height, bool keepAspect,
 {
     if (!m_imgInfo)
         return;
-    const ResizeResult r = fitIntoBoxKeepingSmaller(m_imgInfo->imageSize.width(), m_imgInfo->imageSize.height(),
-                                                    width, height, keepAspect, ignoreSmaller);
+    const ResizeResult r = fitIntoBoxKeepingSmaller(m_imgInfo->imageSize.width(), m_imgInfo->imageSize.height(), width,
+                                                    height, keepAspect, ignoreSmaller);
     m_newWidth = r.width;
     m_newHeight = r.height;
     if (!r.keptOriginal) {
@@ -71,9 +71,13 @@ bool ImageWrapper::save(const QString& path, bool withExif, double jpegCompressi
     }
     const QString type = GetImageTypeFromPath(path);
     if (type == QLatin1String(kUTTypeTIFF))
-        m_imgInfo->tiffOptions = Settings::settings().TIFFOptions();
+        m_imgInfo->tiffOptions = m_tiffOptions;
     else
         m_imgInfo->tiffOptions.reset();
+    // Without a claim of the caller's, what is at the path is replaced: a
+    // link itself, never the file it points to.
+    FileClaim replace;
+    m_imgInfo->outputClaim = m_claim ? m_claim : &replace;
     m_imgInfo->quality = jpegCompression;
     m_imgInfo->afterDraw = &ImageWrapper::DrawFrameInContext;
     m_imgInfo->beforeDraw = &ImageWrapper::DrawBackgroundInContext;
@@ -86,6 +90,7 @@ bool ImageWrapper::save(const QString& path, bool withExif, double jpegCompressi
     m_error = saved             ? QString()
               : error.isEmpty() ? QStringLiteral("cannot write")
                                 : QStringLiteral("cannot write: ") + error;
+    m_imgInfo->outputClaim = nullptr;
     return saved;
 }
 

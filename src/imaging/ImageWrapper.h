@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "imaging/AddOn.h"
 #include "imaging/ImageInfo.h"
@@ -27,6 +28,9 @@ public:
     void resizeToWidth(int32_t width, int32_t height, bool keepAspect);
     void resizeToPercentOfWidth(float pw, float ph);
 
+    // Drops the current image (record and pixels); the add-ons stay.
+    void unload() { m_imgInfo.reset(); }
+
     // Renders and encodes the current image at the new size into `path`; the
     // format comes from the path's extension.
     bool save(const QString& path, bool withExif, double jpegCompression);
@@ -45,6 +49,14 @@ public:
     // Each image is saved once and then dropped (a conversion job): its
     // pixels may be used up by the save.
     void setSaveOnce(bool once) { m_saveOnce = once; }
+    // The TIFF options dictionary ("bits", "Compression", "byteOrder") for
+    // TIFF outputs; none gives the writer's defaults. The wrapper uses only
+    // what it is given, never the process-wide settings.
+    void setTIFFOptions(std::optional<QVariantMap> options) { m_tiffOptions = std::move(options); }
+    // How the next save takes its name (none: replace what is at the path —
+    // a link itself, never its target); after the save the claim's
+    // `claimedPath` says where the file went.
+    void setOutputClaim(FileClaim* claim) { m_claim = claim; }
 
     // Why the last load or save failed, in words for the user ("cannot decode:
     // …", "cannot write: No space left on device"); empty after a success.
@@ -66,6 +78,8 @@ private:
     QList<std::shared_ptr<AddOn>> m_addons;
     DecodeSizeRequest m_decodeRequest;
     bool m_saveOnce = false;
+    std::optional<QVariantMap> m_tiffOptions;
+    FileClaim* m_claim = nullptr;
 };
 
 // Decode-size requests for the two resize modes: the decoded image must be at

@@ -126,6 +126,13 @@ public:
     QString className() const override { return QStringLiteral("WatermarkWrapper"); }
     // The switched-on marks: the text mark, then the image mark.
     QList<std::shared_ptr<AddOn>> array() const override;
+    std::shared_ptr<Action> clone() const override
+    {
+        auto copy = std::make_shared<WatermarkWrapper>(*this);
+        copy->m_textMark = std::make_shared<TextWatermark>(*m_textMark);
+        copy->m_imageMark = std::make_shared<ImageWatermark>(*m_imageMark);
+        return copy;
+    }
     // The shared list icon.
     static QImage icon();
 

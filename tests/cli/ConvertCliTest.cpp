@@ -2,15 +2,15 @@
 // checked with exiftool.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
-#include <csignal>
 #include <QSettings>
-#include <QFileInfo>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -39,7 +39,10 @@ protected:
     QTemporaryDir dir;
 };
 
-QString text(const QJsonObject& o, const char* key) { return o.value(QLatin1String(key)).toVariant().toString(); }
+QString text(const QJsonObject& o, const char* key)
+{
+    return o.value(QLatin1String(key)).toVariant().toString();
+}
 
 } // namespace
 
@@ -52,7 +55,8 @@ TEST_F(ConvertCli, CameraPhotosComeOutUprightWithTheirMetadata)
         SCOPED_TRACE(rel);
         const QString src = qrvtest::corpusFile(QLatin1String(rel));
         QByteArray log;
-        ASSERT_EQ(run({QStringLiteral("--size"), QStringLiteral("1024x768"), QStringLiteral("-o"), out(), src}, &log), 0)
+        ASSERT_EQ(run({QStringLiteral("--size"), QStringLiteral("1024x768"), QStringLiteral("-o"), out(), src}, &log),
+                  0)
             << log.toStdString();
         const QString dst = out(QFileInfo(src).completeBaseName() + QStringLiteral(".jpg"));
         const QJsonObject before = qrvtest::exiftool(src);
@@ -71,8 +75,8 @@ TEST_F(ConvertCli, CameraPhotosComeOutUprightWithTheirMetadata)
         }
 
         EXPECT_EQ(after.value(QStringLiteral("IFD0:Orientation")).toInt(), 1);
-        for (const char* key : {"IFD0:Make", "IFD0:Model", "ExifIFD:DateTimeOriginal", "ExifIFD:ExposureTime",
-                                "ExifIFD:ISO"})
+        for (const char* key :
+             {"IFD0:Make", "IFD0:Model", "ExifIFD:DateTimeOriginal", "ExifIFD:ExposureTime", "ExifIFD:ISO"})
             EXPECT_EQ(text(after, key), text(before, key)) << key;
         EXPECT_EQ(after.value(QStringLiteral("ExifIFD:ExifImageWidth")).toInt(), written.width());
         EXPECT_EQ(after.value(QStringLiteral("ExifIFD:ExifImageHeight")).toInt(), written.height());
@@ -98,10 +102,10 @@ TEST_F(ConvertCli, TiffOptionsOnTheCommandLine)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bits);
         QDir(out()).removeRecursively();
-        ASSERT_EQ(run({QStringLiteral("-f"), QStringLiteral("tiff"), QStringLiteral("--size"), QStringLiteral("300x300"),
-                       QStringLiteral("--tiff-bits"), QLatin1String(c.bits), QStringLiteral("--tiff-compression"),
-                       QLatin1String(c.compression), QStringLiteral("--tiff-byte-order"), QLatin1String(c.order),
-                       QStringLiteral("-o"), out(), src}),
+        ASSERT_EQ(run({QStringLiteral("-f"), QStringLiteral("tiff"), QStringLiteral("--size"),
+                       QStringLiteral("300x300"), QStringLiteral("--tiff-bits"), QLatin1String(c.bits),
+                       QStringLiteral("--tiff-compression"), QLatin1String(c.compression),
+                       QStringLiteral("--tiff-byte-order"), QLatin1String(c.order), QStringLiteral("-o"), out(), src}),
                   0);
         const QJsonObject t = qrvtest::exiftool(out(QStringLiteral("canon_hdr_YES.tif")));
         ASSERT_FALSE(t.isEmpty());
@@ -236,29 +240,132 @@ TEST_F(ConvertCli, JsonEventsParseAndFollowTheJobsOrder)
 {
     QRV_REQUIRE_CORPUS();
     const QStringList photos = cameraPhotos(dir.filePath(QStringLiteral("photos")));
-    QByteArray output;
-    ASSERT_EQ(run({QStringLiteral("--json"), QStringLiteral("--size"), QStringLiteral("320x240"), QStringLiteral("-o"),
-                   out(), dir.filePath(QStringLiteral("photos"))},
-                  &output),
-              0);
-    bool parsed = false;
-    const QList<QJsonObject> events = jsonLines(output, &parsed);
-    EXPECT_TRUE(parsed) << output.toStdString();
-    ASSERT_EQ(events.size(), 1 + 3 * 4 + 1);
-    EXPECT_EQ(events.first().value(QStringLiteral("event")).toString(), QStringLiteral("start"));
-    for (int i = 0; i < 4; ++i) {
-        const QJsonObject& started = events[1 + 3 * i];
-        const QJsonObject& counted = events[2 + 3 * i];
-        const QJsonObject& done = events[3 + 3 * i];
-        EXPECT_EQ(started.value(QStringLiteral("status")).toInt(), 0);
-        EXPECT_EQ(counted.value(QStringLiteral("finished")).toInt(), i + 1);
-        EXPECT_EQ(done.value(QStringLiteral("status")).toInt(), 1);
-        EXPECT_EQ(done.value(QStringLiteral("file")), started.value(QStringLiteral("file")));
-        EXPECT_TRUE(QFileInfo::exists(done.value(QStringLiteral("output")).toString()));
+    for (const char* jobs : {"1", "2"}) {
+        SCOPED_TRACE(jobs);
+        QDir(out()).removeRecursively();
+        QByteArray output;
+        ASSERT_EQ(
+            run({QStringLiteral("--json"), QStringLiteral("--jobs"), QLatin1String(jobs), QStringLiteral("--size"),
+                 QStringLiteral("320x240"), QStringLiteral("-o"), out(), dir.filePath(QStringLiteral("photos"))},
+                &output),
+            0);
+        bool parsed = false;
+        const QList<QJsonObject> events = jsonLines(output, &parsed);
+        EXPECT_TRUE(parsed) << output.toStdString();
+        ASSERT_EQ(events.size(), 1 + 3 * 4 + 1);
+        EXPECT_EQ(events.first().value(QStringLiteral("event")).toString(), QStringLiteral("start"));
+        // Files start in order, and each count is followed by that file's final status, in order.
+        QStringList started, done;
+        for (int i = 1; i < events.size() - 1; ++i) {
+            const QJsonObject& e = events[i];
+            if (e.value(QStringLiteral("event")).toString() == QLatin1String("progress")) {
+                ASSERT_LT(i + 1, events.size() - 1);
+                const QJsonObject& next = events[i + 1];
+                EXPECT_EQ(e.value(QStringLiteral("finished")).toInt(), done.size() + 1);
+                EXPECT_EQ(next.value(QStringLiteral("status")).toInt(), 1);
+                EXPECT_TRUE(QFileInfo::exists(next.value(QStringLiteral("output")).toString()));
+                done << next.value(QStringLiteral("file")).toString();
+                ++i;
+            } else {
+                EXPECT_EQ(e.value(QStringLiteral("status")).toInt(), 0);
+                started << e.value(QStringLiteral("file")).toString();
+            }
+            // Nothing is reported of a file before it has started.
+            if (!done.isEmpty())
+                EXPECT_TRUE(started.contains(done.last()));
+        }
+        EXPECT_EQ(started, done);
+        EXPECT_EQ(started.size(), 4);
+        if (QLatin1String(jobs) == QLatin1String("1")) {
+            // One at a time: started, counted, done.
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_EQ(events[1 + 3 * i].value(QStringLiteral("file")).toString(), started.at(i));
+                EXPECT_EQ(events[2 + 3 * i].value(QStringLiteral("event")).toString(), QStringLiteral("progress"));
+            }
+        }
+        const QJsonObject summary = events.last();
+        EXPECT_EQ(summary.value(QStringLiteral("converted")).toInt(), 4);
+        EXPECT_FALSE(summary.value(QStringLiteral("cancelled")).toBool());
     }
-    const QJsonObject summary = events.last();
-    EXPECT_EQ(summary.value(QStringLiteral("converted")).toInt(), 4);
-    EXPECT_FALSE(summary.value(QStringLiteral("cancelled")).toBool());
+    EXPECT_EQ(run({QStringLiteral("--jobs"), QStringLiteral("0"), QStringLiteral("-o"), out(), photos.first()}), 2);
+    EXPECT_EQ(run({QStringLiteral("--jobs"), QStringLiteral("all"), QStringLiteral("-o"), out(), photos.first()}), 2);
+}
+
+namespace {
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Small photos made on the spot: `names` in `folder`, written by their extension.
+void makePhotos(const QString& folder, const QStringList& names)
+{
+    QDir().mkpath(folder);
+    for (int i = 0; i < names.size(); ++i) {
+        QImage img(60 + i, 40, QImage::Format_RGB32);
+        img.fill(QColor::fromHsv((i * 47) % 360, 180, 200));
+        ASSERT_TRUE(img.save(folder + QLatin1Char('/') + names.at(i)));
+    }
+}
+} // namespace
+
+TEST_F(ConvertCli, ReplacingIntoTheSourcesOwnFolderNeverReplacesASource)
+{
+    const QString photos = dir.filePath(QStringLiteral("photos"));
+    makePhotos(photos, {QStringLiteral("a.png"), QStringLiteral("a.jpg"), QStringLiteral("b.jpg")});
+    const QByteArray a = fileBytes(photos + QStringLiteral("/a.jpg"));
+    const QByteArray b = fileBytes(photos + QStringLiteral("/b.jpg"));
+    QByteArray output;
+    ASSERT_EQ(run({QStringLiteral("--json"), QStringLiteral("--on-duplicate"), QStringLiteral("replace"),
+                   QStringLiteral("--name"), QStringLiteral("title"), QStringLiteral("-f"), QStringLiteral("jpeg"),
+                   QStringLiteral("-o"), photos, photos},
+                  &output),
+              0)
+        << output.toStdString();
+    EXPECT_EQ(fileBytes(photos + QStringLiteral("/a.jpg")), a);
+    EXPECT_EQ(fileBytes(photos + QStringLiteral("/b.jpg")), b);
+    bool parsed = false;
+    int skipped = 0;
+    for (const QJsonObject& e : jsonLines(output, &parsed)) {
+        if (e.value(QStringLiteral("event")).toString() != QLatin1String("status") ||
+            e.value(QStringLiteral("status")).toInt() == 0)
+            continue;
+        EXPECT_EQ(e.value(QStringLiteral("status")).toInt(), 3);
+        EXPECT_EQ(e.value(QStringLiteral("reason")).toString(),
+                  QStringLiteral("the existing file is a source of this conversion"));
+        ++skipped;
+    }
+    EXPECT_EQ(skipped, 3);
+    EXPECT_EQ(QDir(photos).entryList(QDir::Files).size(), 3);
+}
+
+TEST_F(ConvertCli, TwoRunsKeepingBothIntoOneFolderLoseNothing)
+{
+    const QString photos = dir.filePath(QStringLiteral("photos"));
+    QStringList names;
+    for (int i = 0; i < 40; ++i)
+        names << QStringLiteral("p%1.png").arg(i, 2, 10, QLatin1Char('0'));
+    makePhotos(photos, names);
+    QDir().mkpath(out());
+    QProcess runs[2];
+    for (QProcess& p : runs) {
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral(QRV_CONVERT_BIN),
+                {QStringLiteral("convert"), QStringLiteral("--config"), config() + QString::number(&p - runs),
+                 QStringLiteral("--json"), QStringLiteral("--jobs"), QStringLiteral("2"),
+                 QStringLiteral("--on-duplicate"), QStringLiteral("keep-both"), QStringLiteral("--size"),
+                 QStringLiteral("32x32"), QStringLiteral("-o"), out(), photos});
+    }
+    for (QProcess& p : runs) {
+        ASSERT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitCode(), 0);
+        bool parsed = false;
+        const QList<QJsonObject> events = jsonLines(p.readAll(), &parsed);
+        ASSERT_FALSE(events.isEmpty());
+        EXPECT_EQ(events.last().value(QStringLiteral("converted")).toInt(), 40);
+    }
+    EXPECT_EQ(QDir(out()).entryList(QDir::Files).size(), 80);
 }
 
 TEST_F(ConvertCli, FoldersAreWalkedToTheChosenDepthAndOutputsCanSitBesideSources)
@@ -283,9 +390,10 @@ TEST_F(ConvertCli, FoldersAreWalkedToTheChosenDepthAndOutputsCanSitBesideSources
     EXPECT_EQ(QDir(root + QStringLiteral("/day1/small")).entryList(QDir::Files).size(), 4);
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/day1/raw/small")));
     // Three levels reach raw/deeper, and the outputs just written to day1/small.
-    ASSERT_EQ(run({QStringLiteral("--recursive"), QStringLiteral("3"), QStringLiteral("--name"), QStringLiteral("template"),
-                   QStringLiteral("--template"), QStringLiteral("Trip"), QStringLiteral("-o"), out(), root}),
-              0);
+    ASSERT_EQ(
+        run({QStringLiteral("--recursive"), QStringLiteral("3"), QStringLiteral("--name"), QStringLiteral("template"),
+             QStringLiteral("--template"), QStringLiteral("Trip"), QStringLiteral("-o"), out(), root}),
+        0);
     const QStringList names = QDir(out()).entryList(QDir::Files, QDir::Name);
     EXPECT_EQ(names.size(), 12);
     EXPECT_EQ(names.first(), QStringLiteral("Trip00.jpg"));
@@ -300,11 +408,13 @@ TEST_F(ConvertCli, MissingOutputFolderNeedsConsent)
     ASSERT_TRUE(img.save(src));
     QByteArray log;
     EXPECT_EQ(run({QStringLiteral("-o"), out(QStringLiteral("not/yet")), src}, &log, false), 2);
-    EXPECT_TRUE(log.contains("The directory \"" + out(QStringLiteral("not/yet")).toUtf8() + "\" does not exist, create and continue?"))
+    EXPECT_TRUE(log.contains("The directory \"" + out(QStringLiteral("not/yet")).toUtf8() +
+                             "\" does not exist, create and continue?"))
         << log.toStdString();
     EXPECT_FALSE(QFileInfo::exists(out(QStringLiteral("not/yet"))));
     EXPECT_EQ(run({QStringLiteral("-o"), QStringLiteral("elsewhere/<SourceFilePath>"), src}, &log), 2);
-    EXPECT_TRUE(log.contains("Invalid path for output, please check and choose a valid directory.")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Invalid path for output, please check and choose a valid directory."))
+        << log.toStdString();
 }
 
 TEST_F(ConvertCli, InterruptFinishesTheCurrentFileAndStops)
@@ -321,9 +431,9 @@ TEST_F(ConvertCli, InterruptFinishesTheCurrentFileAndStops)
 
     QProcess p;
     p.start(QStringLiteral(QRV_CONVERT_BIN),
-            {QStringLiteral("convert"), QStringLiteral("--config"), config(), QStringLiteral("--yes"), QStringLiteral("--json"),
-             QStringLiteral("--percent"), QStringLiteral("100"), QStringLiteral("-f"), QStringLiteral("png"),
-             QStringLiteral("-o"), out(), folder});
+            {QStringLiteral("convert"), QStringLiteral("--config"), config(), QStringLiteral("--yes"),
+             QStringLiteral("--json"), QStringLiteral("--percent"), QStringLiteral("100"), QStringLiteral("-f"),
+             QStringLiteral("png"), QStringLiteral("-o"), out(), folder});
     ASSERT_TRUE(p.waitForStarted());
     QByteArray output;
     // Interrupt once three files are done.

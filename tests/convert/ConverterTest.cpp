@@ -12,154 +12,70 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "ScriptedAlertController.h"
-#include "TestSupport.h"
-#include "convert/Converter.h"
-#include "convert/Settings.h"
+#include "JobFixture.h"
 
 using namespace qrv;
+using qrvtest::FakeAction;
+using qrvtest::RecordingAddOn;
 using qrvtest::ScriptedAlertController;
-
-namespace {
-
-// An add-on that records when it draws, to see the job's add-on list.
-class RecordingAddOn : public AddOn {
-public:
-    RecordingAddOn(QString name, QStringList* log) : m_name(std::move(name)), m_log(log) {}
-    bool canDrawForegroud() const override { return true; }
-    void drawInContext(QPainter&, const QRectF&, const QRectF&, const QString&, bool) override { *m_log << m_name; }
-
-private:
-    QString m_name;
-    QStringList* m_log;
-};
-
-class FakeAction : public Action {
-public:
-    FakeAction(QString name, bool enabled, QList<std::shared_ptr<AddOn>> addons)
-        : m_name(std::move(name)), m_enabled(enabled), m_addons(std::move(addons))
-    {
-    }
-    bool enabled() const override { return m_enabled; }
-    void setEnabled(bool e) override { m_enabled = e; }
-    QString name() const override { return m_name; }
-    QString className() const override { return QStringLiteral("PhotoFrame"); }
-    QList<std::shared_ptr<AddOn>> array() const override { return m_addons; }
-
-private:
-    QString m_name;
-    bool m_enabled;
-    QList<std::shared_ptr<AddOn>> m_addons;
-};
-
-class Job : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        store = std::make_shared<MemoryPreferencesStore>();
-        settings = std::make_unique<Settings>(store);
-        settings->setOutputPath(dir.filePath(QStringLiteral("out")));
-        QDir().mkpath(dir.filePath(QStringLiteral("out")));
-        settings->setImageType(0);
-        settings->setWidth(64);
-        settings->setHeight(64);
-        alerts = std::make_shared<ScriptedAlertController>(store.get());
-        AlertController::setController(alerts);
-        converter = std::make_unique<Converter>(*settings);
-        record();
-    }
-    void TearDown() override { AlertController::setController(nullptr); }
-
-    QString source(const QString& name, QSize size = QSize(40, 30))
-    {
-        const QString path = dir.filePath(QStringLiteral("src/") + name);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QImage img(size, QImage::Format_RGB32);
-        img.fill(QColor::fromHsv(int(qHash(name) % 360), 200, 200));
-        EXPECT_TRUE(img.save(path, "png"));
-        return path;
-    }
-    QStringList sources(int n, const QString& stem = QStringLiteral("img"))
-    {
-        QStringList list;
-        for (int i = 0; i < n; ++i)
-            list << source(QStringLiteral("%1%2.png").arg(stem).arg(i, 3, 10, QLatin1Char('0')));
-        return list;
-    }
-    QString out(const QString& name) const { return dir.filePath(QStringLiteral("out/") + name); }
-    QStringList outputs() const
-    {
-        return QDir(dir.filePath(QStringLiteral("out"))).entryList(QDir::Files, QDir::Name);
-    }
-
-    void record()
-    {
-        QObject::connect(converter.get(), &Converter::currentFileStatusChanged, [this] {
-            const QVariantMap s = converter->currentFileStatus();
-            events << QStringLiteral("status %1 %2")
-                          .arg(QFileInfo(s.value(QStringLiteral("file")).toString()).fileName())
-                          .arg(s.value(QStringLiteral("status")).toInt());
-        });
-        QObject::connect(converter.get(), &Converter::currentPhotoPathChanged,
-                         [this] { events << QStringLiteral("path ") + QFileInfo(converter->currentPhotoPath()).fileName(); });
-        QObject::connect(converter.get(), &Converter::currentProcessChanged,
-                         [this] { events << QStringLiteral("count %1").arg(converter->currentProcess()); });
-        QObject::connect(converter.get(), &Converter::opChanged,
-                         [this] { events << (converter->op().isValid() ? QStringLiteral("op set") : QStringLiteral("op none")); });
-    }
-
-    // Prepares and runs a job over `files`, waiting for it to finish.
-    bool run(const QStringList& files)
-    {
-        converter->clearFiles();
-        for (const QString& f : files)
-            converter->addFile(f);
-        if (!converter->PrepareConvertInWindow())
-            return false;
-        events.clear();
-        QEventLoop loop;
-        QObject::connect(converter.get(), &Converter::opChanged, &loop, [&] {
-            if (!converter->op().isValid())
-                loop.quit();
-        });
-        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-        converter->BeginConvertInWindow();
-        loop.exec();
-        EXPECT_FALSE(converter->isRunning());
-        return true;
-    }
-
-    QTemporaryDir dir;
-    std::shared_ptr<MemoryPreferencesStore> store;
-    std::unique_ptr<Settings> settings;
-    std::shared_ptr<ScriptedAlertController> alerts;
-    std::unique_ptr<Converter> converter;
-    QStringList events;
-};
-
-} // namespace
 
 TEST_F(Job, ReportsEachFileInOrderAndGoesOnAfterAFailure)
 {
-    QStringList files = sources(2);
+    // One thread: each file's start, count and final status before the next
+    // file starts. Two threads: files are started ahead (their targets
+    // reserved and prompts asked in file order), and counts and final
+    // statuses still come in file order.
+    const struct {
+        int jobs;
+        QStringList events;
+    } cases[] = {
+        {1,
+         {"status img000.png 0", "path img000.png", "count 1", "status img000.png 1",
+          "status broken.jpg 0", "path broken.jpg", "count 2", "status broken.jpg 4",
+          "status img001.png 0", "path img001.png", "prompt img001.jpg", "count 3", "status img001.png 3",
+          "status img002.png 0", "path img002.png", "count 4", "status img002.png 1", "op none"}},
+        {2,
+         {"status img000.png 0", "path img000.png", "status broken.jpg 0", "path img000.png",
+          "status img001.png 0", "path img000.png", "prompt img001.jpg", "status img002.png 0", "path img000.png",
+          "count 1", "status img000.png 1", "count 2", "status broken.jpg 4", "count 3", "status img001.png 3",
+          "count 4", "status img002.png 1", "op none"}},
+    };
+    QStringList files = sources(3);
     const QString broken = dir.filePath(QStringLiteral("src/broken.jpg"));
-    QFile f(broken);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("not a picture");
-    f.close();
+    ASSERT_TRUE(write(broken, "not a picture"));
     files.insert(1, broken);
-    ASSERT_TRUE(run(files));
-    EXPECT_EQ(events, (QStringList{
-                          QStringLiteral("status img000.png 0"), QStringLiteral("path img000.png"), QStringLiteral("count 1"),
-                          QStringLiteral("status img000.png 1"),
-                          QStringLiteral("status broken.jpg 0"), QStringLiteral("path broken.jpg"), QStringLiteral("count 2"),
-                          QStringLiteral("status broken.jpg 4"),
-                          QStringLiteral("status img001.png 0"), QStringLiteral("path img001.png"), QStringLiteral("count 3"),
-                          QStringLiteral("status img001.png 1"),
-                          QStringLiteral("op none")}));
-    EXPECT_EQ(outputs(), (QStringList{QStringLiteral("img000.jpg"), QStringLiteral("img001.jpg")}));
-    EXPECT_EQ(converter->currentProcess(), 3);
-    EXPECT_FALSE(converter->canceled());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.jobs);
+        QDir(dir.filePath(QStringLiteral("out"))).removeRecursively();
+        ASSERT_TRUE(write(out(QStringLiteral("img001.jpg")), "kept"));
+        alerts->answer(AlertController::kAlternateReturn); // Skip
+        converter->setJobs(c.jobs);
+        ASSERT_TRUE(run(files));
+        EXPECT_EQ(events, c.events);
+        EXPECT_EQ(outputs(), (QStringList{QStringLiteral("img000.jpg"), QStringLiteral("img001.jpg"),
+                                          QStringLiteral("img002.jpg")}));
+        EXPECT_EQ(bytes(out(QStringLiteral("img001.jpg"))), QByteArray("kept"));
+        EXPECT_EQ(converter->currentProcess(), 4);
+        EXPECT_FALSE(converter->canceled());
+        EXPECT_EQ(finishedSignals, 1);
+
+        // The typed events say the same, with the file's position, its target and the reasons.
+        ASSERT_EQ(fileEvents.size(), 8);
+        const FileEvent& failed = fileEvents.at(c.jobs == 1 ? 3 : 5);
+        EXPECT_EQ(failed.index, 1);
+        EXPECT_EQ(failed.file, broken);
+        EXPECT_EQ(failed.status, FileStatusFailed);
+        EXPECT_FALSE(failed.reason.isEmpty());
+        EXPECT_EQ(converter->currentFileStatus().value(QStringLiteral("status")).toInt(), int(FileStatusConverted));
+        const FileEvent skipped = finalEvent(QStringLiteral("img001.png"));
+        EXPECT_EQ(skipped.index, 2);
+        EXPECT_EQ(skipped.status, FileStatusSkipped);
+        EXPECT_EQ(skipped.output, out(QStringLiteral("img001.jpg")));
+        const FileEvent done = finalEvent(QStringLiteral("img002.png"));
+        EXPECT_EQ(done.index, 3);
+        EXPECT_EQ(done.output, out(QStringLiteral("img002.jpg")));
+        EXPECT_TRUE(done.reason.isEmpty());
+    }
 }
 
 TEST_F(Job, EmptyListReportsOnlyFinished)

@@ -16,7 +16,6 @@
 
 #include "TestSupport.h"
 #include "convert/FileConversion.h"
-#include "convert/Settings.h"
 #include "imaging/ImageWrapper.h"
 #include "imaging/ResizeGeometry.h"
 
@@ -52,8 +51,8 @@ double meanDifference(const QImage& a, const QImage& b)
         const QRgb* p = reinterpret_cast<const QRgb*>(x.constScanLine(j));
         const QRgb* q = reinterpret_cast<const QRgb*>(y.constScanLine(j));
         for (int i = 0; i < x.width(); ++i)
-            sum += std::abs(qRed(p[i]) - qRed(q[i])) + std::abs(qGreen(p[i]) - qGreen(q[i]))
-                   + std::abs(qBlue(p[i]) - qBlue(q[i]));
+            sum += std::abs(qRed(p[i]) - qRed(q[i])) + std::abs(qGreen(p[i]) - qGreen(q[i])) +
+                   std::abs(qBlue(p[i]) - qBlue(q[i]));
     }
     return sum / (3.0 * x.width() * x.height());
 }
@@ -121,11 +120,7 @@ QByteArray pngClaiming(uint32_t w, uint32_t h)
 
 class Pipeline : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        Settings::settings().setTIFFOptions(Settings::defaultTIFFOptions());
-    }
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
     QString out(const QString& name) const { return dir.filePath(name); }
     QString writeFile(const QString& name, const QByteArray& bytes) const
     {
@@ -150,7 +145,8 @@ TEST_F(Pipeline, EveryOrientationLooksLikeTheUprightOriginal)
         const QImage reference(out(QStringLiteral("ref.png")));
         for (int o = 2; o <= 8; ++o) {
             SCOPED_TRACE(QStringLiteral("%1_%2").arg(set).arg(o).toStdString());
-            const QString src = qrvtest::corpusFile(QStringLiteral("exif/orientation/recurser/%1_%2.jpg").arg(set).arg(o));
+            const QString src =
+                qrvtest::corpusFile(QStringLiteral("exif/orientation/recurser/%1_%2.jpg").arg(set).arg(o));
             const QString dst = out(QStringLiteral("o%1.png").arg(o));
             ASSERT_EQ(convertImageFile(wrapper, boxParams(300, 300), src, dst), ConversionOutcome::Converted);
             EXPECT_EQ(wrapper.imgInfo()->orientation, o);
@@ -192,18 +188,24 @@ TEST_F(Pipeline, TiffOptionsReachTheFile)
         uint16_t fileBits, sampleFormat;
         bool bigEndian;
     } cases[] = {
-        {8, 5, 0, 8, SAMPLEFORMAT_UINT, false},          {8, 1, 16384, 8, SAMPLEFORMAT_UINT, false},
-        {16, 1, 8192, 16, SAMPLEFORMAT_UINT, false},     {16, 5, 16384, 16, SAMPLEFORMAT_UINT, true},
-        {16, 32773, 0, 16, SAMPLEFORMAT_UINT, false},    {32, 5, 8192, 32, SAMPLEFORMAT_IEEEFP, false},
-        {32, 32773, 16384, 32, SAMPLEFORMAT_IEEEFP, true}, {32, 1, 0, 32, SAMPLEFORMAT_IEEEFP, false},
+        {8, 5, 0, 8, SAMPLEFORMAT_UINT, false},
+        {8, 1, 16384, 8, SAMPLEFORMAT_UINT, false},
+        {16, 1, 8192, 16, SAMPLEFORMAT_UINT, false},
+        {16, 5, 16384, 16, SAMPLEFORMAT_UINT, true},
+        {16, 32773, 0, 16, SAMPLEFORMAT_UINT, false},
+        {32, 5, 8192, 32, SAMPLEFORMAT_IEEEFP, false},
+        {32, 32773, 16384, 32, SAMPLEFORMAT_IEEEFP, true},
+        {32, 1, 0, 32, SAMPLEFORMAT_IEEEFP, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.bits << " bits, compression " << c.compression << ", order " << c.byteOrder);
-        Settings::settings().setTIFFOptions(
-            {{QStringLiteral("bits"), c.bits}, {QStringLiteral("Compression"), c.compression},
-             {QStringLiteral("byteOrder"), c.byteOrder}});
+        SCOPED_TRACE(testing::Message() << c.bits << " bits, compression " << c.compression << ", order "
+                                        << c.byteOrder);
+        ConversionParameters params = fullSizeParams();
+        params.tiffOptions = QVariantMap{{QStringLiteral("bits"), c.bits},
+                                         {QStringLiteral("Compression"), c.compression},
+                                         {QStringLiteral("byteOrder"), c.byteOrder}};
         const QString dst = out(QStringLiteral("t.tif"));
-        ASSERT_EQ(convertImageFile(wrapper, fullSizeParams(), src, dst), ConversionOutcome::Converted);
+        ASSERT_EQ(convertImageFile(wrapper, params, src, dst), ConversionOutcome::Converted);
         const TiffFacts f = readTiff(dst);
         ASSERT_TRUE(f.ok);
         EXPECT_EQ(f.bits, c.fileBits);
@@ -230,7 +232,8 @@ TEST_F(Pipeline, AlphaSurvivesInPngAndTiffAndBecomesGifTransparency)
     const QString path = out(QStringLiteral("alpha.png"));
     ASSERT_TRUE(src.save(path));
 
-    ASSERT_EQ(convertImageFile(wrapper, fullSizeParams(), path, out(QStringLiteral("a.png"))), ConversionOutcome::Converted);
+    ASSERT_EQ(convertImageFile(wrapper, fullSizeParams(), path, out(QStringLiteral("a.png"))),
+              ConversionOutcome::Converted);
     const QImage png = QImage(out(QStringLiteral("a.png"))).convertToFormat(QImage::Format_ARGB32);
     ASSERT_TRUE(png.hasAlphaChannel());
     for (const QPoint& pt : {QPoint(5, 5), QPoint(30, 10), QPoint(79, 59)}) {
@@ -241,9 +244,10 @@ TEST_F(Pipeline, AlphaSurvivesInPngAndTiffAndBecomesGifTransparency)
         }
     }
 
-    Settings::settings().setTIFFOptions({{QStringLiteral("bits"), 16}, {QStringLiteral("Compression"), 5},
-                                         {QStringLiteral("byteOrder"), 8192}});
-    ASSERT_EQ(convertImageFile(wrapper, fullSizeParams(), path, out(QStringLiteral("a.tif"))), ConversionOutcome::Converted);
+    ConversionParameters tiff = fullSizeParams();
+    tiff.tiffOptions = QVariantMap{
+        {QStringLiteral("bits"), 16}, {QStringLiteral("Compression"), 5}, {QStringLiteral("byteOrder"), 8192}};
+    ASSERT_EQ(convertImageFile(wrapper, tiff, path, out(QStringLiteral("a.tif"))), ConversionOutcome::Converted);
     const TiffFacts t = readTiff(out(QStringLiteral("a.tif")));
     EXPECT_EQ(t.samples, 4);
     EXPECT_EQ(t.extra, 1);
@@ -251,13 +255,14 @@ TEST_F(Pipeline, AlphaSurvivesInPngAndTiffAndBecomesGifTransparency)
     EXPECT_EQ(qAlpha(tif.pixel(5, 5)), 0);
     EXPECT_NEAR(qAlpha(tif.pixel(30, 10)), qAlpha(src.pixel(30, 10)), 1);
 
-    ASSERT_EQ(convertImageFile(wrapper, fullSizeParams(), path, out(QStringLiteral("a.gif"))), ConversionOutcome::Converted);
+    ASSERT_EQ(convertImageFile(wrapper, fullSizeParams(), path, out(QStringLiteral("a.gif"))),
+              ConversionOutcome::Converted);
     int err = 0;
     GifFileType* gif = DGifOpenFileName(QFile::encodeName(out(QStringLiteral("a.gif"))).constData(), &err);
     ASSERT_NE(gif, nullptr);
     ASSERT_EQ(DGifSlurp(gif), GIF_OK);
-    const ColorMapObject* map = gif->SavedImages[0].ImageDesc.ColorMap ? gif->SavedImages[0].ImageDesc.ColorMap
-                                                                        : gif->SColorMap;
+    const ColorMapObject* map =
+        gif->SavedImages[0].ImageDesc.ColorMap ? gif->SavedImages[0].ImageDesc.ColorMap : gif->SColorMap;
     ASSERT_NE(map, nullptr);
     EXPECT_LE(map->ColorCount, 256);
     GraphicsControlBlock gcb;
@@ -334,8 +339,8 @@ TEST_F(Pipeline, LongTailFormatsDecode)
         else
             failures << QFileInfo(path).fileName();
     }
-    for (const char* ext : {"psd", "exr", "hdr", "sgi", "tga", "ico", "icns", "xbm", "pict", "bmp", "gif", "tif",
-                            "jpg", "png"})
+    for (const char* ext :
+         {"psd", "exr", "hdr", "sgi", "tga", "ico", "icns", "xbm", "pict", "bmp", "gif", "tif", "jpg", "png"})
         EXPECT_GT(decoded.value(QLatin1String(ext)), 0) << "no ." << ext << " file decoded";
     int total = 0, ok = 0;
     for (auto i = seen.cbegin(); i != seen.cend(); ++i) {
@@ -428,9 +433,9 @@ TEST_F(Pipeline, OnlyThreeLetterExtensionsChooseTheFormat)
     const struct {
         const char* name;
         const char* type;
-    } cases[] = {{"a.jpg", kUTTypeJPEG}, {"a.JPG", kUTTypeJPEG}, {"a.jpeg", kUTTypeJPEG}, {"a.tiff", kUTTypeJPEG},
-                 {"a.tif", kUTTypeTIFF}, {"a.png", kUTTypePNG},   {"a.gif", kUTTypeGIF},   {"a.bmp", kUTTypeBMP},
-                 {"a", kUTTypeJPEG}};
+    } cases[] = {{"a.jpg", kUTTypeJPEG},  {"a.JPG", kUTTypeJPEG}, {"a.jpeg", kUTTypeJPEG},
+                 {"a.tiff", kUTTypeJPEG}, {"a.tif", kUTTypeTIFF}, {"a.png", kUTTypePNG},
+                 {"a.gif", kUTTypeGIF},   {"a.bmp", kUTTypeBMP},  {"a", kUTTypeJPEG}};
     for (const auto& c : cases)
         EXPECT_EQ(GetImageTypeFromPath(QLatin1String(c.name)), QLatin1String(c.type)) << c.name;
 }
@@ -468,8 +473,8 @@ TEST_F(Pipeline, ColourProfileStaysWithThePixelsMetadataOnlyWhenAsked)
             ASSERT_TRUE(wrapper.save(dst, withMetadata, 0.8));
             const QJsonObject tags = qrvtest::exiftool(dst);
             // An Adobe RGB photo shown as sRGB would look dull: the profile is part of the picture.
-            EXPECT_EQ(tags.value(QStringLiteral("ICC-header:ProfileDescription")).toString()
-                          + tags.value(QStringLiteral("ICC_Profile:ProfileDescription")).toString(),
+            EXPECT_EQ(tags.value(QStringLiteral("ICC-header:ProfileDescription")).toString() +
+                          tags.value(QStringLiteral("ICC_Profile:ProfileDescription")).toString(),
                       QStringLiteral("Adobe RGB (1998)"));
             EXPECT_EQ(tags.contains(QStringLiteral("IFD0:Model")), withMetadata);
         }

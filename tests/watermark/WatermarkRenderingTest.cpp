@@ -234,13 +234,17 @@ TEST(WatermarkRendering, TextReadsBackThroughOcr)
     t.shadow = FrameShadow::shadowWithAngle(315, 4, 80, Qt::black);
     ASSERT_EQ(job.convertFile(qrvtest::corpusFile(QStringLiteral("exif/cameras/ianare-hdr/canon_hdr_YES.jpg")), {wm}),
               FileStatusConverted);
-    EXPECT_EQ(t.expandedText, QStringLiteral("Canon ISO 1000"));
+    // The job drew with its own copy: the tags were substituted there, not in the definition shown to the user.
+    EXPECT_TRUE(t.expandedText.isEmpty());
     // The lower part of the picture, where the text is.
     const QImage out = job.output();
     const QImage strip = out.copy(0, out.height() - 160, out.width() / 2 + 200, 160);
     const QString stripPath = job.dir.filePath(QStringLiteral("strip.png"));
     ASSERT_TRUE(strip.save(stripPath));
     QByteArray text;
-    ASSERT_EQ(qrvtest::runProgram(QStringLiteral("tesseract"), {stripPath, QStringLiteral("stdout"), QStringLiteral("--psm"), QStringLiteral("7")}, &text), 0);
+    ASSERT_EQ(qrvtest::runProgram(QStringLiteral("tesseract"),
+                                  {stripPath, QStringLiteral("stdout"), QStringLiteral("--psm"), QStringLiteral("7")},
+                                  &text),
+              0);
     EXPECT_TRUE(text.contains("Canon ISO 1000")) << text.toStdString();
 }
