@@ -7,7 +7,7 @@
 #include <QQueue>
 #include <functional>
 
-#include "convert/AlertController.h"
+#include "platform/AlertController.h"
 
 namespace qrvtest {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-#include "convert/AlertController.h"
+#include "platform/AlertController.h"
 
 namespace qrvcli {
 

@@ -10,7 +10,7 @@
 #include <deque>
 #include <mutex>
 
-#include "convert/AlertController.h"
+#include "platform/AlertController.h"
 #include "convert/ConversionPool.h"
 #include "convert/FileConversion.h"
 #include "convert/JobTargets.h"

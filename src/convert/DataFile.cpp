@@ -3,7 +3,7 @@
 #include <QFile>
 #include <algorithm>
 
-#include "convert/AlertController.h"
+#include "platform/AlertController.h"
 #include "platform/AtomicFile.h"
 
 namespace qrv {

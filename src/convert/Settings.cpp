@@ -15,7 +15,10 @@ namespace qrv {
 
 namespace {
 
-QVariant defaultOutputPath() { return QDir::homePath() + QStringLiteral("/Pictures/Converted"); }
+QVariant defaultOutputPath()
+{
+    return QDir::homePath() + QStringLiteral("/Pictures/Converted");
+}
 
 const QList<SettingDescription> kDescriptions = {
     {"resizeMethod", "resizeMethod", QMetaType::Int, [] { return QVariant(0); }},
@@ -78,15 +81,12 @@ QVariant coerce(const QVariant& v, const SettingDescription& d)
     }
 }
 
-std::shared_ptr<PreferencesStore>& sharedStore()
-{
-    static std::shared_ptr<PreferencesStore> store;
-    return store;
-}
-
 } // namespace
 
-const QList<SettingDescription>& settingDescriptions() { return kDescriptions; }
+const QList<SettingDescription>& settingDescriptions()
+{
+    return kDescriptions;
+}
 
 const SettingDescription* findSetting(const QString& property)
 {
@@ -108,16 +108,14 @@ Settings::Settings(std::shared_ptr<PreferencesStore> store, QObject* parent)
 
 Settings& Settings::settings()
 {
-    static Settings* instance = [] {
-        std::shared_ptr<PreferencesStore> store = sharedStore();
-        if (!store)
-            store = std::make_shared<FilePreferencesStore>(FilePreferencesStore::defaultPath());
-        return new Settings(store);
-    }();
+    static Settings* instance = new Settings(PreferencesStore::shared());
     return *instance;
 }
 
-void Settings::setSharedStore(std::shared_ptr<PreferencesStore> store) { sharedStore() = std::move(store); }
+void Settings::setSharedStore(std::shared_ptr<PreferencesStore> store)
+{
+    PreferencesStore::setShared(std::move(store));
+}
 
 QVariant Settings::read(const SettingDescription& d) const
 {
@@ -130,49 +128,145 @@ void Settings::write(const SettingDescription& d, const QVariant& value)
     emit changed();
 }
 
-QVariant Settings::read(const char* property) const { return read(*findSetting(QLatin1String(property))); }
+QVariant Settings::read(const char* property) const
+{
+    return read(*findSetting(QLatin1String(property)));
+}
 
 void Settings::write(const char* property, const QVariant& value)
 {
     write(*findSetting(QLatin1String(property)), value);
 }
 
-int Settings::resizeMethod() const { return read("resizeMethod").toInt(); }
-void Settings::setResizeMethod(int v) { write("resizeMethod", v); }
-bool Settings::keepAspect() const { return read("keepAspect").toBool(); }
-void Settings::setKeepAspect(bool v) { write("keepAspect", v); }
-bool Settings::fixOrientation() const { return read("fixOrientation").toBool(); }
-void Settings::setFixOrientation(bool v) { write("fixOrientation", v); }
-bool Settings::ignoreWarning() const { return read("ignoreWarning").toBool(); }
-void Settings::setIgnoreWarning(bool v) { write("ignoreWarning", v); }
-int Settings::width() const { return read("width").toInt(); }
-void Settings::setWidth(int v) { write("width", v); }
-int Settings::height() const { return read("height").toInt(); }
-void Settings::setHeight(int v) { write("height", v); }
-float Settings::percentWidth() const { return read("percentWidth").toFloat(); }
-void Settings::setPercentWidth(float v) { write("percentWidth", v); }
-float Settings::percentHeight() const { return read("percentHeight").toFloat(); }
-void Settings::setPercentHeight(float v) { write("percentHeight", v); }
-QString Settings::outputPath() const { return read("outputPath").toString(); }
-void Settings::setOutputPath(const QString& v) { write("outputPath", v); }
-int Settings::filenameRule() const { return read("filenameRule").toInt(); }
-void Settings::setFilenameRule(int v) { write("filenameRule", v); }
-QString Settings::fileTemplate() const { return read("fileTemplate").toString(); }
+int Settings::resizeMethod() const
+{
+    return read("resizeMethod").toInt();
+}
+void Settings::setResizeMethod(int v)
+{
+    write("resizeMethod", v);
+}
+bool Settings::keepAspect() const
+{
+    return read("keepAspect").toBool();
+}
+void Settings::setKeepAspect(bool v)
+{
+    write("keepAspect", v);
+}
+bool Settings::fixOrientation() const
+{
+    return read("fixOrientation").toBool();
+}
+void Settings::setFixOrientation(bool v)
+{
+    write("fixOrientation", v);
+}
+bool Settings::ignoreWarning() const
+{
+    return read("ignoreWarning").toBool();
+}
+void Settings::setIgnoreWarning(bool v)
+{
+    write("ignoreWarning", v);
+}
+int Settings::width() const
+{
+    return read("width").toInt();
+}
+void Settings::setWidth(int v)
+{
+    write("width", v);
+}
+int Settings::height() const
+{
+    return read("height").toInt();
+}
+void Settings::setHeight(int v)
+{
+    write("height", v);
+}
+float Settings::percentWidth() const
+{
+    return read("percentWidth").toFloat();
+}
+void Settings::setPercentWidth(float v)
+{
+    write("percentWidth", v);
+}
+float Settings::percentHeight() const
+{
+    return read("percentHeight").toFloat();
+}
+void Settings::setPercentHeight(float v)
+{
+    write("percentHeight", v);
+}
+QString Settings::outputPath() const
+{
+    return read("outputPath").toString();
+}
+void Settings::setOutputPath(const QString& v)
+{
+    write("outputPath", v);
+}
+int Settings::filenameRule() const
+{
+    return read("filenameRule").toInt();
+}
+void Settings::setFilenameRule(int v)
+{
+    write("filenameRule", v);
+}
+QString Settings::fileTemplate() const
+{
+    return read("fileTemplate").toString();
+}
 void Settings::setFileTemplate(const QString& v)
 {
     write("fileTemplate", v);
     emit templateFilenameChanged();
 }
-int Settings::imageType() const { return read("imageType").toInt(); }
-void Settings::setImageType(int v) { write("imageType", v); }
-bool Settings::skipSmallerImages() const { return read("skipSmallerImages").toBool(); }
-void Settings::setSkipSmallerImages(bool v) { write("skipSmallerImages", v); }
-QStringList Settings::recentOutputPath() const { return read("recentOutputPath").toStringList(); }
-void Settings::setRecentOutputPath(const QStringList& v) { write("recentOutputPath", v); }
-bool Settings::isFirstRun() const { return read("isFirstRun").toBool(); }
-void Settings::setIsFirstRun(bool v) { write("isFirstRun", v); }
-bool Settings::newInstallation() const { return read("newInstallation").toBool(); }
-void Settings::setNewInstallation(bool v) { write("newInstallation", v); }
+int Settings::imageType() const
+{
+    return read("imageType").toInt();
+}
+void Settings::setImageType(int v)
+{
+    write("imageType", v);
+}
+bool Settings::skipSmallerImages() const
+{
+    return read("skipSmallerImages").toBool();
+}
+void Settings::setSkipSmallerImages(bool v)
+{
+    write("skipSmallerImages", v);
+}
+QStringList Settings::recentOutputPath() const
+{
+    return read("recentOutputPath").toStringList();
+}
+void Settings::setRecentOutputPath(const QStringList& v)
+{
+    write("recentOutputPath", v);
+}
+bool Settings::isFirstRun() const
+{
+    return read("isFirstRun").toBool();
+}
+void Settings::setIsFirstRun(bool v)
+{
+    write("isFirstRun", v);
+}
+bool Settings::newInstallation() const
+{
+    return read("newInstallation").toBool();
+}
+void Settings::setNewInstallation(bool v)
+{
+    write("newInstallation", v);
+}
 
 QVariantMap Settings::defaultTIFFOptions()
 {
@@ -210,7 +304,10 @@ double Settings::jpegQualityFromPercent(const QVariant& stored)
     return q == 0.0f ? 0.75 : double(q) / 100.0;
 }
 
-double Settings::jpegQuality() const { return jpegQualityFromPercent(m_store->value(QStringLiteral("JPEGQuality"))); }
+double Settings::jpegQuality() const
+{
+    return jpegQualityFromPercent(m_store->value(QStringLiteral("JPEGQuality")));
+}
 
 void Settings::setJPEGQualityPercent(float percent)
 {
@@ -238,7 +335,10 @@ QString Settings::outputFormatExt(int imageType, bool withDot)
     return withDot ? QLatin1Char('.') + ext : ext;
 }
 
-QString Settings::getOutputFormatExt(bool withDot) const { return outputFormatExt(imageType(), withDot); }
+QString Settings::getOutputFormatExt(bool withDot) const
+{
+    return outputFormatExt(imageType(), withDot);
+}
 
 QString Settings::templateFilename() const
 {
@@ -294,7 +394,10 @@ QString Settings::sizeProblem() const
     return {};
 }
 
-float Settings::version() { return QStringLiteral(QRV_VERSION_STRING).toFloat(); }
+float Settings::version()
+{
+    return QStringLiteral(QRV_VERSION_STRING).toFloat();
+}
 
 void Settings::resetDefaults()
 {

@@ -5,7 +5,7 @@
 #include <QList>
 #include <QStandardPaths>
 
-#include "convert/AlertController.h"
+#include "platform/AlertController.h"
 #include "platform/Logging.h"
 
 namespace qrv {

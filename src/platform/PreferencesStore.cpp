@@ -33,6 +33,28 @@ QString writeProblem(const QString& path)
 
 } // namespace
 
+namespace {
+std::shared_ptr<PreferencesStore>& sharedSlot()
+{
+    static std::shared_ptr<PreferencesStore> store;
+    return store;
+}
+} // namespace
+
+std::shared_ptr<PreferencesStore> PreferencesStore::shared()
+{
+    static const std::shared_ptr<PreferencesStore> store = [] {
+        std::shared_ptr<PreferencesStore> given = sharedSlot();
+        return given ? given : std::make_shared<FilePreferencesStore>(FilePreferencesStore::defaultPath());
+    }();
+    return store;
+}
+
+void PreferencesStore::setShared(std::shared_ptr<PreferencesStore> store)
+{
+    sharedSlot() = std::move(store);
+}
+
 FilePreferencesStore::FilePreferencesStore(const QString& path)
     : m_settings(std::make_unique<QSettings>(path, QSettings::IniFormat))
 {

@@ -29,6 +29,12 @@ public:
     // base of an overlay. For marks that describe the installation rather
     // than one run's options.
     virtual PreferencesStore& persistent() { return *this; }
+
+    // The process-wide store: the one given to setShared() before its first
+    // use, otherwise the user's preferences file. The process-wide settings
+    // and the prompts' remembered answers both live in it.
+    static std::shared_ptr<PreferencesStore> shared();
+    static void setShared(std::shared_ptr<PreferencesStore> store);
 };
 
 // An INI file read and written through QSettings. A file the store creates is

@@ -1,9 +1,9 @@
-#include "convert/AlertController.h"
+#include "platform/AlertController.h"
 
 #include <QCoreApplication>
 
-#include "convert/Settings.h"
-#include "convert/StringHelpers.h"
+#include "platform/Logging.h"
+#include "platform/PreferencesStore.h"
 
 namespace qrv {
 
@@ -16,7 +16,7 @@ class SilentAlertController final : public AlertController {
 protected:
     AlertAnswer run(const AlertPrompt& prompt, QObject*) override
     {
-        qWarning("Unanswered prompt: %s %s", qPrintable(prompt.title), qPrintable(prompt.message));
+        qCWarning(lcPlatform, "Unanswered prompt: %s %s", qPrintable(prompt.title), qPrintable(prompt.message));
         return {kAlternateReturn, false};
     }
 };
@@ -45,7 +45,7 @@ void AlertController::setController(std::shared_ptr<AlertController> controller)
 
 PreferencesStore& AlertController::store() const
 {
-    return m_store ? *m_store : Settings::settings().defaults();
+    return m_store ? *m_store : *PreferencesStore::shared();
 }
 
 bool AlertController::confirmWithMessage(const QString& message, QObject* window)
@@ -118,7 +118,7 @@ int AlertController::overwriteForItem(const QString& itemName, const QString& ke
     p.message = existingIsSource ? overwriteSourceMessage(itemName) : overwriteMessage(itemName);
     p.buttons = {QStringLiteral("Replace"), QStringLiteral("Skip"), QStringLiteral("Keep Both")};
     p.critical = true;
-    const bool withKey = !IsEmpty(key);
+    const bool withKey = !key.trimmed().isEmpty();
     if (withKey) {
         store().setValue(key, false);
         store().sync();
