@@ -26,15 +26,13 @@ struct Ops {
     uint8_t take() { return op[next++]; }
 };
 
-template <typename T>
-bool sameBits(T a, T b)
+template <typename T> bool sameBits(T a, T b)
 {
     return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
 // Writes one value and reads it back with a fresh reader.
-template <typename Write, typename Read>
-void roundTrip(Write write, Read read)
+template <typename Write, typename Read> void roundTrip(Write write, Read read)
 {
     StorageWriter w;
     write(w);
@@ -53,8 +51,8 @@ void checkArchives(const QByteArray& block)
     }
     if (const auto font = qrv::unarchiveFont(block)) {
         const auto back = qrv::unarchiveFont(qrv::archiveFont(*font));
-        if (!back || back->family() != font->family() || back->bold() != font->bold()
-            || back->italic() != font->italic())
+        if (!back || back->family() != font->family() || back->bold() != font->bold() ||
+            back->italic() != font->italic())
             qrvfuzz::broken("font archive round trip");
     }
     if (const auto map = qrv::unarchiveIntDictionary(block)) {
@@ -77,35 +75,50 @@ void readFields(StorageReader& r, Ops& ops, int depth)
             const int16_t v = r.readShort();
             if (r.ok())
                 roundTrip([&](StorageWriter& w) { w.appendShort(v); },
-                          [&](StorageReader& b) { if (b.readShort() != v) qrvfuzz::broken("short"); });
+                          [&](StorageReader& b) {
+                              if (b.readShort() != v)
+                                  qrvfuzz::broken("short");
+                          });
             break;
         }
         case 1: {
             const int32_t v = r.readInt();
             if (r.ok())
                 roundTrip([&](StorageWriter& w) { w.appendInt(v); },
-                          [&](StorageReader& b) { if (b.readInt() != v) qrvfuzz::broken("int"); });
+                          [&](StorageReader& b) {
+                              if (b.readInt() != v)
+                                  qrvfuzz::broken("int");
+                          });
             break;
         }
         case 2: {
             const float v = r.readFloat();
             if (r.ok())
                 roundTrip([&](StorageWriter& w) { w.appendFloat(v); },
-                          [&](StorageReader& b) { if (!sameBits(b.readFloat(), v)) qrvfuzz::broken("float"); });
+                          [&](StorageReader& b) {
+                              if (!sameBits(b.readFloat(), v))
+                                  qrvfuzz::broken("float");
+                          });
             break;
         }
         case 3: {
             const double v = r.readDouble();
             if (r.ok())
                 roundTrip([&](StorageWriter& w) { w.appendDouble(v); },
-                          [&](StorageReader& b) { if (!sameBits(b.readDouble(), v)) qrvfuzz::broken("double"); });
+                          [&](StorageReader& b) {
+                              if (!sameBits(b.readDouble(), v))
+                                  qrvfuzz::broken("double");
+                          });
             break;
         }
         case 4: {
             const bool v = r.readBool();
             if (r.ok())
                 roundTrip([&](StorageWriter& w) { w.appendBool(v); },
-                          [&](StorageReader& b) { if (b.readBool() != v) qrvfuzz::broken("bool"); });
+                          [&](StorageReader& b) {
+                              if (b.readBool() != v)
+                                  qrvfuzz::broken("bool");
+                          });
             break;
         }
         case 5: {
@@ -126,7 +139,10 @@ void readFields(StorageReader& r, Ops& ops, int depth)
                 qrvfuzz::broken("a string read from a failed reader or of length 0");
             if (v)
                 roundTrip([&](StorageWriter& w) { w.appendString(*v); },
-                          [&](StorageReader& b) { if (b.readString() != v) qrvfuzz::broken("string"); });
+                          [&](StorageReader& b) {
+                              if (b.readString() != v)
+                                  qrvfuzz::broken("string");
+                          });
             break;
         }
         case 7:
@@ -134,8 +150,8 @@ void readFields(StorageReader& r, Ops& ops, int depth)
             break;
         case 8: {
             const std::optional<QImage> v = r.readImage();
-            if (v && (v->isNull() || v->width() > qrv::kMaxDefinitionImageSide
-                      || v->height() > qrv::kMaxDefinitionImageSide))
+            if (v && (v->isNull() || v->width() > qrv::kMaxDefinitionImageSide ||
+                      v->height() > qrv::kMaxDefinitionImageSide))
                 qrvfuzz::broken("an image read is empty or too large");
             if (v)
                 roundTrip([&](StorageWriter& w) { w.appendImage(*v); },

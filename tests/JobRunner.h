@@ -32,7 +32,8 @@ public:
     ~JobRunner() { qrv::AlertController::setController(nullptr); }
 
     // Writes `image` as a PNG source and converts it; the status of the file.
-    int convert(const QImage& image, const QList<std::shared_ptr<qrv::Action>>& actions, const QString& name = QStringLiteral("src"))
+    int convert(const QImage& image, const QList<std::shared_ptr<qrv::Action>>& actions,
+                const QString& name = QStringLiteral("src"))
     {
         const QString src = dir.filePath(name + QStringLiteral(".png"));
         image.save(src, "png");

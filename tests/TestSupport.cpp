@@ -1,9 +1,9 @@
 #include "TestSupport.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -17,9 +17,15 @@ QString corpusDir()
     return QDir::cleanPath(QStringLiteral(QRV_CORPUS_DIR));
 }
 
-QString corpusFile(const QString& relative) { return corpusDir() + QLatin1Char('/') + relative; }
+QString corpusFile(const QString& relative)
+{
+    return corpusDir() + QLatin1Char('/') + relative;
+}
 
-bool haveCorpus() { return QFileInfo(corpusDir()).isDir(); }
+bool haveCorpus()
+{
+    return QFileInfo(corpusDir()).isDir();
+}
 
 int runProgram(const QString& program, const QStringList& args, QByteArray* out, int timeoutMs)
 {

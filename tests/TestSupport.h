@@ -10,7 +10,10 @@
 #include <ostream>
 
 // Readable failure messages for Qt strings.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace qrvtest {
 
@@ -26,8 +29,7 @@ bool haveCorpus();
 QJsonObject exiftool(const QString& path, const QStringList& extraArgs = {});
 
 // Runs a program and returns its exit code; output is captured into `out`.
-int runProgram(const QString& program, const QStringList& args, QByteArray* out = nullptr,
-               int timeoutMs = 120000);
+int runProgram(const QString& program, const QStringList& args, QByteArray* out = nullptr, int timeoutMs = 120000);
 
 // Gives a test a home folder of its own, with Qt's test-mode locations under
 // it, so the program's data folders are private to the test even when tests
@@ -47,8 +49,8 @@ private:
 
 } // namespace qrvtest
 
-#define QRV_REQUIRE_CORPUS()                                                             \
-    do {                                                                                 \
-        if (!qrvtest::haveCorpus())                                                      \
-            GTEST_SKIP() << "sample corpus not found at " << qrvtest::corpusDir().toStdString(); \
+#define QRV_REQUIRE_CORPUS()                                                                                           \
+    do {                                                                                                               \
+        if (!qrvtest::haveCorpus())                                                                                    \
+            GTEST_SKIP() << "sample corpus not found at " << qrvtest::corpusDir().toStdString();                       \
     } while (0)

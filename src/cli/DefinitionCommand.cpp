@@ -26,21 +26,23 @@ namespace qrvcli {
 
 namespace {
 
-void fail(const QString& message) { std::fprintf(stderr, "qrv-convert: %s\n", qPrintable(message)); }
+void fail(const QString& message)
+{
+    std::fprintf(stderr, "qrv-convert: %s\n", qPrintable(message));
+}
 
-const char* const kUsage =
-    "Usage: qrv-convert definition show FILE\n"
-    "       qrv-convert definition create FILE.json -o FILE\n"
-    "\n"
-    "  show     print a definition file (a frame set .frm, a watermark .wrk or a\n"
-    "           preset .acp) as JSON\n"
-    "  create   write a definition file from its JSON form; images are given\n"
-    "           as paths relative to the JSON file\n"
-    "\n"
-    "Options:\n"
-    "  -o, --output FILE   the file 'create' writes (replaced when it exists); its\n"
-    "                      extension must be that of the JSON's kind\n"
-    "  -h, --help          show this help\n";
+const char* const kUsage = "Usage: qrv-convert definition show FILE\n"
+                           "       qrv-convert definition create FILE.json -o FILE\n"
+                           "\n"
+                           "  show     print a definition file (a frame set .frm, a watermark .wrk or a\n"
+                           "           preset .acp) as JSON\n"
+                           "  create   write a definition file from its JSON form; images are given\n"
+                           "           as paths relative to the JSON file\n"
+                           "\n"
+                           "Options:\n"
+                           "  -o, --output FILE   the file 'create' writes (replaced when it exists); its\n"
+                           "                      extension must be that of the JSON's kind\n"
+                           "  -h, --help          show this help\n";
 
 // Prints a definition's JSON form on standard output.
 void print(const QJsonObject& object, const QStringList& keyOrder)
@@ -50,8 +52,7 @@ void print(const QJsonObject& object, const QStringList& keyOrder)
 }
 
 // The format number stored after a file's magic, as `T` (int or short).
-template <typename T>
-T storedFormat(const QByteArray& data, int magicSize)
+template <typename T> T storedFormat(const QByteArray& data, int magicSize)
 {
     StorageReader header(data.mid(magicSize, sizeof(T)));
     if constexpr (sizeof(T) == 2)
@@ -152,8 +153,8 @@ const QList<DefinitionKind>& kinds()
         // finds both layouts.
         {QStringLiteral("WatermarkWrapper"), WatermarkWrapper::extension(),
          QByteArray(kLegacyWatermarkMagic, kLegacyWatermarkMagicSize), showWatermark, createWatermark},
-        {QStringLiteral("Preset"), QStringLiteral("acp"), QByteArray(kPresetFileMagic, kPresetFileMagicSize), showPreset,
-         createPreset},
+        {QStringLiteral("Preset"), QStringLiteral("acp"), QByteArray(kPresetFileMagic, kPresetFileMagicSize),
+         showPreset, createPreset},
     };
     return list;
 }
@@ -263,7 +264,8 @@ int runDefinition(const QStringList& arguments)
 {
     QCommandLineParser p;
     p.addHelpOption();
-    p.addOption({{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("The file to write."),
+    p.addOption({{QStringLiteral("o"), QStringLiteral("output")},
+                 QStringLiteral("The file to write."),
                  QStringLiteral("FILE")});
     p.addPositionalArgument(QStringLiteral("ACTION"), QStringLiteral("show or create"));
     if (!p.parse(arguments)) {
@@ -289,7 +291,8 @@ int runDefinition(const QStringList& arguments)
         return show(positional.at(1));
     }
     if (action == QLatin1String("create")) {
-        if (positional.size() != 2 || !p.isSet(QStringLiteral("output")) || p.value(QStringLiteral("output")).isEmpty()) {
+        if (positional.size() != 2 || !p.isSet(QStringLiteral("output")) ||
+            p.value(QStringLiteral("output")).isEmpty()) {
             fail(QStringLiteral("usage: qrv-convert definition create FILE.json -o FILE"));
             return 2;
         }

@@ -10,7 +10,6 @@
 #include <deque>
 #include <mutex>
 
-#include "platform/AlertController.h"
 #include "convert/ConversionPool.h"
 #include "convert/FileConversion.h"
 #include "convert/JobTargets.h"
@@ -18,6 +17,7 @@
 #include "convert/Settings.h"
 #include "convert/StringHelpers.h"
 #include "imaging/ImageWrapper.h"
+#include "platform/AlertController.h"
 #include "platform/AppPaths.h"
 #include "platform/DefinitionFolders.h"
 #include "platform/MakeFolder.h"

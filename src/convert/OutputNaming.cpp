@@ -6,7 +6,10 @@
 
 namespace qrv {
 
-QString originalPathTemplate() { return QStringLiteral("<SourceFilePath>"); }
+QString originalPathTemplate()
+{
+    return QStringLiteral("<SourceFilePath>");
+}
 
 QString resolveOutputFolder(const QString& folderSetting, const QString& sourcePath)
 {
@@ -21,7 +24,10 @@ QString resolveOutputFolder(const QString& folderSetting, const QString& sourceP
 }
 
 namespace {
-QString join(const QString& folder, const QString& name) { return QDir(folder).filePath(name); }
+QString join(const QString& folder, const QString& name)
+{
+    return QDir(folder).filePath(name);
+}
 } // namespace
 
 QString GenerateNewFileWithFileTitle(const QString& source, const QString& folder, const QString& ext)

@@ -27,8 +27,8 @@ std::optional<ShadowDescription> FrameShadow::NSShadow() const
     // The angle constant is the single-precision value just below pi, as the
     // stored frames were drawn with it.
     const float a = (360.0f - angle) / 180.0f * 3.1415925f;
-    d.offset = QPointF(double(float(double(size) * std::cos(double(a)))),
-                       double(float(double(size) * std::sin(double(a)))));
+    d.offset =
+        QPointF(double(float(double(size) * std::cos(double(a)))), double(float(double(size) * std::sin(double(a)))));
     return d;
 }
 

@@ -92,15 +92,18 @@ void PhotoFrame::drawInContext(QPainter& context, const QRectF& canvasRect, cons
 
 namespace {
 
-bool drawn(const FrameEdge& edge) { return edge.visible && edge.strokeOpacity > 0.0f; }
+bool drawn(const FrameEdge& edge)
+{
+    return edge.visible && edge.strokeOpacity > 0.0f;
+}
 
 // Rectangles far beyond any canvas only make the rasterizer work for nothing.
 bool sane(const QRectF& r)
 {
     const double limit = 1e7;
-    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height())
-           && std::abs(r.x()) < limit && std::abs(r.y()) < limit && std::abs(r.width()) < limit
-           && std::abs(r.height()) < limit;
+    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height()) &&
+           std::abs(r.x()) < limit && std::abs(r.y()) < limit && std::abs(r.width()) < limit &&
+           std::abs(r.height()) < limit;
 }
 
 } // namespace

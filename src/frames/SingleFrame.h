@@ -15,7 +15,7 @@ namespace qrv {
 
 struct FrameEdge {
     bool visible = true;
-    int32_t unit = 0;  // 0 pixels, 1 percent of the image's width (left, right) or height (top, bottom)
+    int32_t unit = 0; // 0 pixels, 1 percent of the image's width (left, right) or height (top, bottom)
     float margin = 0.0f;
     float strokeWidth = 1.0f;
     float strokeOpacity = 100.0f; // > 0 switches the outline segment on; never scales alpha
@@ -28,7 +28,7 @@ struct FrameFill {
     int32_t type = 0;      // 0 solid colour, 1 tiled texture
     float opacity = 70.0f; // > 0 switches the band on; never scales alpha
     std::optional<QColor> color = QColor(Qt::white);
-    QString textureFile;   // where the texture came from; never stored
+    QString textureFile; // where the texture came from; never stored
     QImage texture;
 
     static FrameFill fillWithColor(const QColor& color);

@@ -192,8 +192,8 @@ void drawShadow(QPainter& painter, const ShadowDescription& shadow, const QRectF
     {
         QPainter layer(&coverage);
         layer.setRenderHints(painter.renderHints());
-        layer.setTransform(transform * QTransform::fromTranslate(deviceOffset.x() - region.x(),
-                                                                 deviceOffset.y() - region.y()));
+        layer.setTransform(transform *
+                           QTransform::fromTranslate(deviceOffset.x() - region.x(), deviceOffset.y() - region.y()));
         shape(layer);
     }
     QImage alpha = coverage.convertToFormat(QImage::Format_Alpha8);

@@ -10,14 +10,14 @@ namespace qrv {
 const QStringList& supportedTypes()
 {
     static const QStringList types = {
-        QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("jpe"), QStringLiteral("bmp"),
-        QStringLiteral("png"),  QStringLiteral("gif"),  QStringLiteral("tif"), QStringLiteral("tiff"),
-        QStringLiteral("pict"), QStringLiteral("pct"),  QStringLiteral("pic"), QStringLiteral("icns"),
-        QStringLiteral("ico"),  QStringLiteral("dng"),  QStringLiteral("cr2"), QStringLiteral("crw"),
-        QStringLiteral("fpx"),  QStringLiteral("fpix"), QStringLiteral("raf"), QStringLiteral("dcr"),
-        QStringLiteral("ptng"), QStringLiteral("pnt"),  QStringLiteral("mac"), QStringLiteral("mrw"),
-        QStringLiteral("nef"),  QStringLiteral("orf"),  QStringLiteral("exr"), QStringLiteral("psd"),
-        QStringLiteral("hdr"),  QStringLiteral("sgi"),  QStringLiteral("srf"), QStringLiteral("tga"),
+        QStringLiteral("jpg"),   QStringLiteral("jpeg"), QStringLiteral("jpe"), QStringLiteral("bmp"),
+        QStringLiteral("png"),   QStringLiteral("gif"),  QStringLiteral("tif"), QStringLiteral("tiff"),
+        QStringLiteral("pict"),  QStringLiteral("pct"),  QStringLiteral("pic"), QStringLiteral("icns"),
+        QStringLiteral("ico"),   QStringLiteral("dng"),  QStringLiteral("cr2"), QStringLiteral("crw"),
+        QStringLiteral("fpx"),   QStringLiteral("fpix"), QStringLiteral("raf"), QStringLiteral("dcr"),
+        QStringLiteral("ptng"),  QStringLiteral("pnt"),  QStringLiteral("mac"), QStringLiteral("mrw"),
+        QStringLiteral("nef"),   QStringLiteral("orf"),  QStringLiteral("exr"), QStringLiteral("psd"),
+        QStringLiteral("hdr"),   QStringLiteral("sgi"),  QStringLiteral("srf"), QStringLiteral("tga"),
         QStringLiteral("targa"), QStringLiteral("xbm")};
     return types;
 }
@@ -26,9 +26,9 @@ const QStringList& imageUnfilteredFileTypes()
 {
     static const QStringList types = [] {
         QStringList lower = decodableExtensions();
-        lower << QStringLiteral("jpe") << QStringLiteral("tiff") << QStringLiteral("jpeg")
-              << QStringLiteral("arw") << QStringLiteral("rw2") << QStringLiteral("pef") << QStringLiteral("cr3")
-              << QStringLiteral("nrw") << QStringLiteral("raw") << QStringLiteral("psb");
+        lower << QStringLiteral("jpe") << QStringLiteral("tiff") << QStringLiteral("jpeg") << QStringLiteral("arw")
+              << QStringLiteral("rw2") << QStringLiteral("pef") << QStringLiteral("cr3") << QStringLiteral("nrw")
+              << QStringLiteral("raw") << QStringLiteral("psb");
         lower.removeDuplicates();
         QStringList all = lower;
         for (const QString& t : lower)

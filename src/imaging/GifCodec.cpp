@@ -105,8 +105,8 @@ bool encodeGif(const QImage& canvas, QByteArray* out)
     std::unique_ptr<liq_attr, LiqAttrDeleter> attr(liq_attr_create());
     if (!attr)
         return false;
-    if (liq_set_max_colors(attr.get(), 256) != LIQ_OK || liq_set_speed(attr.get(), 4) != LIQ_OK
-        || liq_set_quality(attr.get(), 0, 100) != LIQ_OK)
+    if (liq_set_max_colors(attr.get(), 256) != LIQ_OK || liq_set_speed(attr.get(), 4) != LIQ_OK ||
+        liq_set_quality(attr.get(), 0, 100) != LIQ_OK)
         return false;
 
     std::vector<void*> rows(static_cast<size_t>(height));
@@ -129,8 +129,7 @@ bool encodeGif(const QImage& canvas, QByteArray* out)
 
     const size_t pixelCount = size_t(width) * size_t(height);
     std::vector<unsigned char> indices(pixelCount);
-    if (liq_write_remapped_image(result.get(), image.get(), indices.data(), indices.size())
-        != LIQ_OK)
+    if (liq_write_remapped_image(result.get(), image.get(), indices.data(), indices.size()) != LIQ_OK)
         return false;
     const liq_palette* palette = liq_get_palette(result.get());
     if (!palette || palette->count == 0 || palette->count > 256)
@@ -139,8 +138,8 @@ bool encodeGif(const QImage& canvas, QByteArray* out)
     // The most transparent entry, if it is transparent enough to count as such.
     int transparentIndex = -1;
     for (unsigned i = 0; i < palette->count; ++i) {
-        if (palette->entries[i].a < kAlphaThreshold
-            && (transparentIndex < 0 || palette->entries[i].a < palette->entries[transparentIndex].a))
+        if (palette->entries[i].a < kAlphaThreshold &&
+            (transparentIndex < 0 || palette->entries[i].a < palette->entries[transparentIndex].a))
             transparentIndex = int(i);
     }
     if (anyTransparent && transparentIndex < 0)

@@ -44,8 +44,8 @@ QString modelOf(const QImage& image)
     const auto f = image.format();
     if (f == QImage::Format_Grayscale8 || f == QImage::Format_Grayscale16 || f == QImage::Format_Alpha8)
         return QStringLiteral("Gray");
-    if ((f == QImage::Format_Indexed8 || f == QImage::Format_Mono || f == QImage::Format_MonoLSB)
-        && image.isGrayscale())
+    if ((f == QImage::Format_Indexed8 || f == QImage::Format_Mono || f == QImage::Format_MonoLSB) &&
+        image.isGrayscale())
         return QStringLiteral("Gray");
     return QStringLiteral("RGB");
 }
@@ -60,7 +60,10 @@ DecodedImage describe(QImage image, QSize fullSize)
     return d;
 }
 
-QSize requested(const DecodeSizeRequest& request, QSize full) { return request ? request(full) : QSize(); }
+QSize requested(const DecodeSizeRequest& request, QSize full)
+{
+    return request ? request(full) : QSize();
+}
 
 std::optional<DecodedImage> decodeJpegFile(QFile& file, const DecodeSizeRequest& request, QString* error)
 {
@@ -191,7 +194,7 @@ std::optional<ImageProbe> probeImageFile(const QString& path)
         if (!readJpegHeader(reinterpret_cast<const uchar*>(head.constData()), size_t(head.size()), &header))
             return std::nullopt;
         probe.size = header.size;
-        probe.colorModel = header.components == 1 ? QStringLiteral("Gray")
+        probe.colorModel = header.components == 1   ? QStringLiteral("Gray")
                            : header.components == 4 ? QStringLiteral("CMYK")
                                                     : QStringLiteral("RGB");
         return probe;
@@ -232,9 +235,9 @@ QStringList decodableExtensions()
     QStringList list;
     for (const QByteArray& f : QImageReader::supportedImageFormats())
         list << QString::fromLatin1(f).toLower();
-    for (const char* ext : {"dng", "cr2", "crw", "nef", "orf", "raf", "dcr", "mrw", "srf", "arw", "rw2", "pef",
-                            "psd", "exr", "hdr", "sgi", "pict", "pct", "pic", "tga", "targa", "fpx", "fpix",
-                            "ptng", "pnt", "mac"})
+    for (const char* ext :
+         {"dng", "cr2", "crw", "nef",  "orf", "raf", "dcr", "mrw",   "srf", "arw",  "rw2",  "pef", "psd",
+          "exr", "hdr", "sgi", "pict", "pct", "pic", "tga", "targa", "fpx", "fpix", "ptng", "pnt", "mac"})
         list << QLatin1String(ext);
     list.removeDuplicates();
     return list;

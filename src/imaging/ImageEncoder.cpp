@@ -24,8 +24,8 @@ QImage eightBit(const QImage& canvas, bool grayscale)
 {
     if (grayscale && !canvas.hasAlphaChannel())
         return canvas.convertToFormat(QImage::Format_Grayscale8);
-    if (canvas.depth() == 32 && (canvas.format() == QImage::Format_RGB32 || canvas.format() == QImage::Format_ARGB32
-                                 || canvas.format() == QImage::Format_ARGB32_Premultiplied))
+    if (canvas.depth() == 32 && (canvas.format() == QImage::Format_RGB32 || canvas.format() == QImage::Format_ARGB32 ||
+                                 canvas.format() == QImage::Format_ARGB32_Premultiplied))
         return canvas;
     return canvas.convertToFormat(canvas.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
                                                            : QImage::Format_RGB32);
@@ -35,8 +35,8 @@ QImage eightBit(const QImage& canvas, bool grayscale)
 
 bool typeCarriesMetadata(const QString& type)
 {
-    return type == QLatin1String(kUTTypeJPEG) || type == QLatin1String(kUTTypeTIFF)
-           || type == QLatin1String(kUTTypePNG);
+    return type == QLatin1String(kUTTypeJPEG) || type == QLatin1String(kUTTypeTIFF) ||
+           type == QLatin1String(kUTTypePNG);
 }
 
 bool encodeCanvas(const QImage& canvas, const EncodeRequest& request, QByteArray* out)
@@ -80,7 +80,7 @@ bool addMetadata(QByteArray* encoded, const QString& type, const MetadataToWrite
     edits.resetOrientation = metadata.resetOrientation;
     edits.pixelWidth = metadata.pixelWidth;
     edits.pixelHeight = metadata.pixelHeight;
-    const MetadataTarget target = type == QLatin1String(kUTTypeJPEG)  ? MetadataTarget::Jpeg
+    const MetadataTarget target = type == QLatin1String(kUTTypeJPEG)   ? MetadataTarget::Jpeg
                                   : type == QLatin1String(kUTTypeTIFF) ? MetadataTarget::Tiff
                                                                        : MetadataTarget::Png;
     return embedMetadata(encoded, target, metadata.packet, metadata.iccProfile, edits);

@@ -16,10 +16,10 @@ namespace qrv {
 class MetadataPacket;
 
 struct EncodeRequest {
-    QString type;                          // one of the kUTType* identifiers
-    double quality = 0.75;                 // 0..1, JPEG only
-    std::optional<TiffWriteOptions> tiff;  // TIFF only
-    bool grayscale = false;                // the source was grey: write grey where the format allows
+    QString type;                         // one of the kUTType* identifiers
+    double quality = 0.75;                // 0..1, JPEG only
+    std::optional<TiffWriteOptions> tiff; // TIFF only
+    bool grayscale = false;               // the source was grey: write grey where the format allows
 };
 
 bool encodeCanvas(const QImage& canvas, const EncodeRequest& request, QByteArray* out);
@@ -37,6 +37,5 @@ struct MetadataToWrite {
 // Adds metadata to encoded bytes; on failure the bytes stay as they were and
 // false is returned (the image itself is still good).
 bool addMetadata(QByteArray* encoded, const QString& type, const MetadataToWrite& metadata);
-
 
 } // namespace qrv

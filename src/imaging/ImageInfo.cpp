@@ -11,7 +11,10 @@
 
 namespace qrv {
 
-QSize orientedSize(QSize size, int orientation) { return orientation > 4 && orientation <= 8 ? size.transposed() : size; }
+QSize orientedSize(QSize size, int orientation)
+{
+    return orientation > 4 && orientation <= 8 ? size.transposed() : size;
+}
 
 QImage orientedImage(const QImage& image, int orientation)
 {
@@ -167,8 +170,7 @@ QString GetImageTypeFromPath(const QString& path)
 bool IISaveImage2(ImageInfo& info, const QString& path, int64_t width, int64_t height, const QString& type,
                   bool withMetadata, const std::optional<QVariantMap>& tiffOptions, QString* error)
 {
-    if (info.image.isNull() || path.isEmpty() || width <= 0 || height <= 0 || width > INT32_MAX
-        || height > INT32_MAX)
+    if (info.image.isNull() || path.isEmpty() || width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX)
         return false;
 
     CanvasFormat format;
@@ -213,10 +215,10 @@ bool IISaveImage2(ImageInfo& info, const QString& path, int64_t width, int64_t h
     // background pass could draw; when the record's pixels are not needed
     // again they can serve as the canvas, which halves the memory of
     // full-size conversions of large photos.
-    const bool reusePixels = info.releaseImageOnSave && !info.image.hasAlphaChannel()
-                             && info.image.format() == qImageFormat(format) && info.image.size() == QSize(W, H)
-                             && info.imageSize == QSize(W, H) && imageRect == QRectF(0, 0, W, H) && info.rotation == 0.0
-                             && info.offsetX == 0.0 && info.offsetY == 0.0;
+    const bool reusePixels = info.releaseImageOnSave && !info.image.hasAlphaChannel() &&
+                             info.image.format() == qImageFormat(format) && info.image.size() == QSize(W, H) &&
+                             info.imageSize == QSize(W, H) && imageRect == QRectF(0, 0, W, H) && info.rotation == 0.0 &&
+                             info.offsetX == 0.0 && info.offsetY == 0.0;
     QImage canvas = reusePixels ? std::move(info.image) : createCanvas(W, H, format);
     if (canvas.isNull())
         return false;
@@ -261,6 +263,9 @@ bool IISaveImage2(ImageInfo& info, const QString& path, int64_t width, int64_t h
     return false;
 }
 
-void ImageInfoRelease(std::unique_ptr<ImageInfo>& info) { info.reset(); }
+void ImageInfoRelease(std::unique_ptr<ImageInfo>& info)
+{
+    info.reset();
+}
 
 } // namespace qrv

@@ -154,7 +154,10 @@ void setUpDecoder(DecodeState& s)
     jpeg_create_decompress(&s.cinfo);
 }
 
-bool looksLikeJpeg(const uchar* data, size_t size) { return size > 3 && data[0] == 0xFF && data[1] == 0xD8; }
+bool looksLikeJpeg(const uchar* data, size_t size)
+{
+    return size > 3 && data[0] == 0xFF && data[1] == 0xD8;
+}
 
 } // namespace
 

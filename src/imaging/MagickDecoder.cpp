@@ -189,8 +189,7 @@ bool decodeWithMagick(const QString& path, QImage* out, bool* fromCmyk, QString*
             return false;
         // write() fills a packed buffer; QImage rows are packed for these formats
         // (width × 4 or 8 bytes is always a multiple of 4).
-        image.write(0, 0, size_t(w), size_t(h), "RGBA", deep ? Magick::ShortPixel : Magick::CharPixel,
-                    result.bits());
+        image.write(0, 0, size_t(w), size_t(h), "RGBA", deep ? Magick::ShortPixel : Magick::CharPixel, result.bits());
         if (!image.matte())
             result = result.convertToFormat(deep ? QImage::Format_RGBX64 : QImage::Format_RGB32);
         *out = result;

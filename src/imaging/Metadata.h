@@ -75,8 +75,8 @@ struct MetadataEdits {
 // a malformed `icc` is a failure. `target` must match the bytes in `encoded`.
 // PNG receives its EXIF as a standard eXIf chunk.
 // Returns false and leaves `encoded` untouched on any failure.
-bool embedMetadata(QByteArray* encoded, MetadataTarget target, const MetadataPacket* packet,
-                   const QByteArray& icc, const MetadataEdits& edits);
+bool embedMetadata(QByteArray* encoded, MetadataTarget target, const MetadataPacket* packet, const QByteArray& icc,
+                   const MetadataEdits& edits);
 
 // The description text of an ICC profile ("sRGB IEC61966-2.1", ...); empty when
 // the profile carries none or is malformed.

@@ -21,7 +21,10 @@ inline bool withinPixelLimit(int64_t w, int64_t h)
 {
     return w > 0 && h > 0 && w <= kMaxImageSide && h <= kMaxImageSide && w * h <= kMaxImagePixels;
 }
-inline bool withinPixelLimit(const QSize& s) { return withinPixelLimit(s.width(), s.height()); }
+inline bool withinPixelLimit(const QSize& s)
+{
+    return withinPixelLimit(s.width(), s.height());
+}
 
 // Why an image of w × h pixels is refused, in words for the user.
 inline QString pixelLimitReason(int64_t w, int64_t h)

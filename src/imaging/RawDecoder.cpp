@@ -1,8 +1,8 @@
 #include "imaging/RawDecoder.h"
 
 #include <QFile>
-#include <cstring>
 #include <QSet>
+#include <cstring>
 #include <libraw/libraw.h>
 #include <memory>
 
@@ -57,8 +57,8 @@ bool decodeRaw(const QString& path, const std::function<QSize(QSize)>& request, 
     params.output_bps = 8;
     params.output_color = 1; // sRGB
     params.user_flip = 0;    // the caller turns the image upright from the metadata
-    params.half_size = minSize.isValid() && minSize.width() > 0 && minSize.height() > 0
-                       && minSize.width() * 2 <= w && minSize.height() * 2 <= h;
+    params.half_size = minSize.isValid() && minSize.width() > 0 && minSize.height() > 0 && minSize.width() * 2 <= w &&
+                       minSize.height() * 2 <= h;
 
     if (const int code = raw->unpack(); code != LIBRAW_SUCCESS)
         return failed(error, code);
@@ -70,7 +70,8 @@ bool decodeRaw(const QString& path, const std::function<QSize(QSize)>& request, 
         return false;
     std::unique_ptr<libraw_processed_image_t, void (*)(libraw_processed_image_t*)> guard(
         img, [](libraw_processed_image_t* p) { LibRaw::dcraw_clear_mem(p); });
-    if (img->type != LIBRAW_IMAGE_BITMAP || img->colors != 3 || img->bits != 8 || !withinPixelLimit(img->width, img->height))
+    if (img->type != LIBRAW_IMAGE_BITMAP || img->colors != 3 || img->bits != 8 ||
+        !withinPixelLimit(img->width, img->height))
         return false;
     const qsizetype rowBytes = qsizetype(img->width) * 3;
     if (qsizetype(img->data_size) < rowBytes * img->height)

@@ -18,9 +18,15 @@ int32_t saturate(double t)
 }
 } // namespace
 
-int32_t rnd(double x) { return saturate(std::trunc(x + 0.5)); }
+int32_t rnd(double x)
+{
+    return saturate(std::trunc(x + 0.5));
+}
 
-int32_t truncToInt(double x) { return saturate(std::trunc(x)); }
+int32_t truncToInt(double x)
+{
+    return saturate(std::trunc(x));
+}
 
 ResizeResult fitIntoBox(int32_t iw, int32_t ih, int32_t W, int32_t H, bool keepAspect)
 {
@@ -52,8 +58,7 @@ ResizeResult fitIntoBox(int32_t iw, int32_t ih, int32_t W, int32_t H, bool keepA
     return res;
 }
 
-ResizeResult fitIntoBoxKeepingSmaller(int32_t iw, int32_t ih, int32_t W, int32_t H, bool keepAspect,
-                                      bool ignoreSmaller)
+ResizeResult fitIntoBoxKeepingSmaller(int32_t iw, int32_t ih, int32_t W, int32_t H, bool keepAspect, bool ignoreSmaller)
 {
     if (ignoreSmaller && iw < W && ih < H) {
         ResizeResult res;
@@ -95,6 +100,9 @@ QRectF snapImageRect(const QRectF& r)
                   std::ceil(float(r.height())));
 }
 
-int32_t canvasSide(double side) { return truncToInt(std::ceil(float(side))); }
+int32_t canvasSide(double side)
+{
+    return truncToInt(std::ceil(float(side)));
+}
 
 } // namespace qrv

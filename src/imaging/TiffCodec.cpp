@@ -3,10 +3,10 @@
 // and handed to libtiff, which writes into a growable memory buffer.
 #include "imaging/TiffCodec.h"
 
-#include <QSysInfo>
-#include <QtGlobal>
 #include <QLoggingCategory>
 #include <QRgbaFloat32>
+#include <QSysInfo>
+#include <QtGlobal>
 
 #include <tiffio.h>
 
@@ -80,10 +80,17 @@ toff_t memSeek(thandle_t handle, toff_t offset, int whence)
     auto* file = static_cast<MemoryFile*>(handle);
     std::uint64_t base = 0;
     switch (whence) {
-    case SEEK_SET: base = 0; break;
-    case SEEK_CUR: base = file->pos; break;
-    case SEEK_END: base = file->data.size(); break;
-    default: return static_cast<toff_t>(-1);
+    case SEEK_SET:
+        base = 0;
+        break;
+    case SEEK_CUR:
+        base = file->pos;
+        break;
+    case SEEK_END:
+        base = file->data.size();
+        break;
+    default:
+        return static_cast<toff_t>(-1);
     }
     // toff_t is unsigned; relative moves backwards arrive as wrapped values.
     std::uint64_t target = 0;
@@ -108,11 +115,20 @@ toff_t memSeek(thandle_t handle, toff_t offset, int whence)
     return static_cast<toff_t>(target);
 }
 
-int memClose(thandle_t) { return 0; }
+int memClose(thandle_t)
+{
+    return 0;
+}
 
-toff_t memSize(thandle_t handle) { return static_cast<MemoryFile*>(handle)->data.size(); }
+toff_t memSize(thandle_t handle)
+{
+    return static_cast<MemoryFile*>(handle)->data.size();
+}
 
-int memMap(thandle_t, void**, toff_t*) { return 0; }
+int memMap(thandle_t, void**, toff_t*)
+{
+    return 0;
+}
 
 void memUnmap(thandle_t, void*, toff_t) {}
 
@@ -157,17 +173,22 @@ int normalisedBits(int bits)
 QImage::Format workingFormat(int bits, bool alpha)
 {
     switch (bits) {
-    case 16: return alpha ? QImage::Format_RGBA64 : QImage::Format_RGBX64;
-    case 32: return alpha ? QImage::Format_RGBA32FPx4 : QImage::Format_RGBX32FPx4;
-    default: return alpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888;
+    case 16:
+        return alpha ? QImage::Format_RGBA64 : QImage::Format_RGBX64;
+    case 32:
+        return alpha ? QImage::Format_RGBA32FPx4 : QImage::Format_RGBX32FPx4;
+    default:
+        return alpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888;
     }
 }
 
 // Rec. 601 luma, the weighting people expect from a "greyscale" conversion.
-double luma(double r, double g, double b) { return 0.299 * r + 0.587 * g + 0.114 * b; }
+double luma(double r, double g, double b)
+{
+    return 0.299 * r + 0.587 * g + 0.114 * b;
+}
 
-template <typename T>
-T roundToSample(double v)
+template <typename T> T roundToSample(double v)
 {
     const double maxValue = static_cast<double>(std::numeric_limits<T>::max());
     return static_cast<T>(std::clamp(std::lround(v), 0L, static_cast<long>(maxValue)));
@@ -240,11 +261,14 @@ struct ProbeOptions {
 
 TIFF* openMemory(MemoryFile* file, const char* mode, TIFFOpenOptions* opts)
 {
-    return TIFFClientOpenExt("memory", mode, static_cast<thandle_t>(file), memRead, memWrite,
-                             memSeek, memClose, memSize, memMap, memUnmap, opts);
+    return TIFFClientOpenExt("memory", mode, static_cast<thandle_t>(file), memRead, memWrite, memSeek, memClose,
+                             memSize, memMap, memUnmap, opts);
 }
 
-bool hostIsLittleEndian() { return QSysInfo::ByteOrder == QSysInfo::LittleEndian; }
+bool hostIsLittleEndian()
+{
+    return QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+}
 
 // Some libtiff releases (4.5.0 among them) byte-swap the caller's float
 // samples for a foreign-byte-order file *before* the floating-point
@@ -260,8 +284,7 @@ bool probeFloatPredictorDoubleSwap()
         ProbeOptions probe(&file);
         if (!probe.opts)
             return false;
-        std::unique_ptr<TIFF, TiffCloser> tif(
-            openMemory(&file, hostIsLittleEndian() ? "wb" : "wl", probe.opts.get()));
+        std::unique_ptr<TIFF, TiffCloser> tif(openMemory(&file, hostIsLittleEndian() ? "wb" : "wl", probe.opts.get()));
         if (!tif)
             return false;
         TIFF* t = tif.get();
@@ -276,8 +299,7 @@ bool probeFloatPredictorDoubleSwap()
         TIFFSetField(t, TIFFTAG_COMPRESSION, static_cast<std::uint16_t>(COMPRESSION_LZW));
         TIFFSetField(t, TIFFTAG_PREDICTOR, static_cast<std::uint16_t>(PREDICTOR_FLOATINGPOINT));
         float strip[2] = {values[0], values[1]};
-        if (TIFFWriteEncodedStrip(t, 0, strip, sizeof strip) != tmsize_t(sizeof strip)
-            || !TIFFWriteDirectory(t))
+        if (TIFFWriteEncodedStrip(t, 0, strip, sizeof strip) != tmsize_t(sizeof strip) || !TIFFWriteDirectory(t))
             return false;
     }
     if (file.failed)
@@ -324,8 +346,7 @@ bool encodeTiff(const QImage& canvas, const TiffWriteOptions& options, QByteArra
     const int width = img.width();
     const int height = img.height();
     const int samplesPerPixel = (grey ? 1 : 3) + (alpha ? 1 : 0);
-    const std::uint64_t rowBytes =
-        static_cast<std::uint64_t>(width) * samplesPerPixel * (bits / 8);
+    const std::uint64_t rowBytes = static_cast<std::uint64_t>(width) * samplesPerPixel * (bits / 8);
 
     int compression = COMPRESSION_NONE;
     if (options.compression == COMPRESSION_LZW || options.compression == COMPRESSION_PACKBITS)
@@ -356,45 +377,42 @@ bool encodeTiff(const QImage& canvas, const TiffWriteOptions& options, QByteArra
             return false;
         TIFF* t = tif.get();
 
-        bool ok = TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(width))
-            && TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(height))
-            && TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(samplesPerPixel))
-            && TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(bits))
-            && TIFFSetField(t, TIFFTAG_SAMPLEFORMAT,
-                            static_cast<std::uint16_t>(bits == 32 ? SAMPLEFORMAT_IEEEFP
-                                                                  : SAMPLEFORMAT_UINT))
-            && TIFFSetField(t, TIFFTAG_PHOTOMETRIC,
-                            static_cast<std::uint16_t>(grey ? PHOTOMETRIC_MINISBLACK
-                                                            : PHOTOMETRIC_RGB))
-            && TIFFSetField(t, TIFFTAG_PLANARCONFIG, static_cast<std::uint16_t>(PLANARCONFIG_CONTIG))
-            && TIFFSetField(t, TIFFTAG_ORIENTATION, static_cast<std::uint16_t>(ORIENTATION_TOPLEFT))
-            && TIFFSetField(t, TIFFTAG_COMPRESSION, static_cast<std::uint16_t>(compression));
+        bool ok = TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(width)) &&
+                  TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(height)) &&
+                  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(samplesPerPixel)) &&
+                  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(bits)) &&
+                  TIFFSetField(t, TIFFTAG_SAMPLEFORMAT,
+                               static_cast<std::uint16_t>(bits == 32 ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_UINT)) &&
+                  TIFFSetField(t, TIFFTAG_PHOTOMETRIC,
+                               static_cast<std::uint16_t>(grey ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB)) &&
+                  TIFFSetField(t, TIFFTAG_PLANARCONFIG, static_cast<std::uint16_t>(PLANARCONFIG_CONTIG)) &&
+                  TIFFSetField(t, TIFFTAG_ORIENTATION, static_cast<std::uint16_t>(ORIENTATION_TOPLEFT)) &&
+                  TIFFSetField(t, TIFFTAG_COMPRESSION, static_cast<std::uint16_t>(compression));
         if (ok && alpha) {
             const std::uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
             ok = TIFFSetField(t, TIFFTAG_EXTRASAMPLES, static_cast<std::uint16_t>(1), extra);
         }
         if (ok && compression == COMPRESSION_LZW) {
-            const auto predictor = static_cast<std::uint16_t>(
-                bits == 32 ? PREDICTOR_FLOATINGPOINT : PREDICTOR_HORIZONTAL);
+            const auto predictor =
+                static_cast<std::uint16_t>(bits == 32 ? PREDICTOR_FLOATINGPOINT : PREDICTOR_HORIZONTAL);
             ok = TIFFSetField(t, TIFFTAG_PREDICTOR, predictor);
         }
         if (ok && img.dotsPerMeterX() > 0 && img.dotsPerMeterY() > 0) {
-            ok = TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, static_cast<std::uint16_t>(RESUNIT_INCH))
-                && TIFFSetField(t, TIFFTAG_XRESOLUTION, img.dotsPerMeterX() * 0.0254)
-                && TIFFSetField(t, TIFFTAG_YRESOLUTION, img.dotsPerMeterY() * 0.0254);
+            ok = TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, static_cast<std::uint16_t>(RESUNIT_INCH)) &&
+                 TIFFSetField(t, TIFFTAG_XRESOLUTION, img.dotsPerMeterX() * 0.0254) &&
+                 TIFFSetField(t, TIFFTAG_YRESOLUTION, img.dotsPerMeterY() * 0.0254);
         }
 
         // Strips of roughly 64 KiB: small enough to stream, large enough to compress well.
         const std::uint64_t targetStripBytes = 64 * 1024;
-        const auto rowsPerStrip = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(
-            targetStripBytes / std::max<std::uint64_t>(rowBytes, 1), 1, height));
+        const auto rowsPerStrip = static_cast<std::uint32_t>(
+            std::clamp<std::uint64_t>(targetStripBytes / std::max<std::uint64_t>(rowBytes, 1), 1, height));
         if (ok)
             ok = TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
 
-        const bool foreignOrder = (mode[1] == 'l' && !hostIsLittleEndian())
-            || (mode[1] == 'b' && hostIsLittleEndian());
-        const bool preSwapFloats = bits == 32 && compression == COMPRESSION_LZW && foreignOrder
-            && floatPredictorDoubleSwaps();
+        const bool foreignOrder = (mode[1] == 'l' && !hostIsLittleEndian()) || (mode[1] == 'b' && hostIsLittleEndian());
+        const bool preSwapFloats =
+            bits == 32 && compression == COMPRESSION_LZW && foreignOrder && floatPredictorDoubleSwaps();
 
         if (ok && !file.failed) {
             std::vector<unsigned char> strip;
@@ -403,14 +421,12 @@ bool encodeTiff(const QImage& canvas, const TiffWriteOptions& options, QByteArra
             } catch (const std::exception&) {
                 ok = false;
             }
-            for (std::uint32_t row = 0; ok && row < static_cast<std::uint32_t>(height);
-                 row += rowsPerStrip) {
+            for (std::uint32_t row = 0; ok && row < static_cast<std::uint32_t>(height); row += rowsPerStrip) {
                 const std::uint32_t rows =
                     std::min<std::uint32_t>(rowsPerStrip, static_cast<std::uint32_t>(height) - row);
                 // Filled afresh for every strip: libtiff may byte-swap the buffer in place.
                 for (std::uint32_t r = 0; r < rows; ++r)
-                    packRow(img, static_cast<int>(row + r), bits, grey, alpha,
-                            strip.data() + r * rowBytes);
+                    packRow(img, static_cast<int>(row + r), bits, grey, alpha, strip.data() + r * rowBytes);
                 const tmsize_t size = static_cast<tmsize_t>(rows * rowBytes);
                 if (preSwapFloats)
                     TIFFSwabArrayOfFloat(reinterpret_cast<float*>(strip.data()),
@@ -427,8 +443,7 @@ bool encodeTiff(const QImage& canvas, const TiffWriteOptions& options, QByteArra
 
     if (file.failed || file.data.empty())
         return false;
-    *out = QByteArray(reinterpret_cast<const char*>(file.data.data()),
-                      static_cast<qsizetype>(file.data.size()));
+    *out = QByteArray(reinterpret_cast<const char*>(file.data.data()), static_cast<qsizetype>(file.data.size()));
     return true;
 }
 

@@ -3,11 +3,17 @@
 #include <QStandardPaths>
 
 // Resources of a static library are registered explicitly, once.
-static void initCoreResources() { Q_INIT_RESOURCE(core); }
+static void initCoreResources()
+{
+    Q_INIT_RESOURCE(core);
+}
 
 namespace qrv {
 
-QString AppPaths::applicationName() { return QStringLiteral("QRV Image Converter"); }
+QString AppPaths::applicationName()
+{
+    return QStringLiteral("QRV Image Converter");
+}
 
 QString AppPaths::resource(const QString& name)
 {
@@ -21,8 +27,7 @@ QString AppPaths::resource(const QString& name)
 
 QString AppPaths::applicationSupportFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-           + QStringLiteral("/QRVImageConverter");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/QRVImageConverter");
 }
 
 } // namespace qrv

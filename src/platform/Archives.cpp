@@ -163,9 +163,8 @@ std::optional<QByteArray> archiveIntDictionary(const QVariantMap& map)
         bool ok = false;
         const qint64 v = it.value().toLongLong(&ok);
         const int type = it.value().typeId();
-        const bool integral = type == QMetaType::Int || type == QMetaType::LongLong
-                              || type == QMetaType::UInt || type == QMetaType::ULongLong
-                              || type == QMetaType::Short || type == QMetaType::Long;
+        const bool integral = type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt ||
+                              type == QMetaType::ULongLong || type == QMetaType::Short || type == QMetaType::Long;
         if (!ok || !integral)
             return std::nullopt;
         w.text(it.key());

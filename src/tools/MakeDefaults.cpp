@@ -150,18 +150,18 @@ int main(int argc, char** argv)
     // --- watermarks ---
     const FrameShadow soft = FrameShadow::shadowWithAngle(315, 4, 55, Qt::black);
     auto info = textMark(QStringLiteral("Shot Info"),
-                         QStringLiteral("<Model>  ·  f/<FNumber>  ·  <ExpTime> s  ·  ISO <ISO>  ·  <Date>"),
-                         dejaVu(20), Qt::white, 85, PositionBottomRight, 32, 28, soft);
-    auto stamp = textMark(QStringLiteral("Date Stamp"), QStringLiteral("<Date>  <Time>"), dejaVu(26, true),
-                          QColor(255, 150, 40), 90, PositionBottomRight, 30, 26,
-                          FrameShadow::shadowWithAngle(315, 2, 40, QColor(120, 40, 0)));
+                         QStringLiteral("<Model>  ·  f/<FNumber>  ·  <ExpTime> s  ·  ISO <ISO>  ·  <Date>"), dejaVu(20),
+                         Qt::white, 85, PositionBottomRight, 32, 28, soft);
+    auto stamp =
+        textMark(QStringLiteral("Date Stamp"), QStringLiteral("<Date>  <Time>"), dejaVu(26, true), QColor(255, 150, 40),
+                 90, PositionBottomRight, 30, 26, FrameShadow::shadowWithAngle(315, 2, 40, QColor(120, 40, 0)));
     // A caption for photos on a light mat: dark, centred under the picture.
-    auto caption = textMark(QStringLiteral("Caption"),
-                            QStringLiteral("<Model>   f/<FNumber>   <ExpTime> s   ISO <ISO>   <Date>"), dejaVu(15),
-                            QColor(90, 86, 80), 100, PositionBottomCenter, 0, 17, FrameShadow());
+    auto caption =
+        textMark(QStringLiteral("Caption"), QStringLiteral("<Model>   f/<FNumber>   <ExpTime> s   ISO <ISO>   <Date>"),
+                 dejaVu(15), QColor(90, 86, 80), 100, PositionBottomCenter, 0, 17, FrameShadow());
     caption->textMark()->shadow.opacity = 0;
-    auto copyright = textMark(QStringLiteral("Shot On"), QStringLiteral("Shot on <Model>"), dejaVu(18), Qt::white,
-                              75, PositionBottomLeft, 32, 28, soft);
+    auto copyright = textMark(QStringLiteral("Shot On"), QStringLiteral("Shot on <Model>"), dejaVu(18), Qt::white, 75,
+                              PositionBottomLeft, 32, 28, soft);
     auto logo = std::make_shared<WatermarkWrapper>();
     logo->setName(QStringLiteral("Logo"));
     logo->textMark()->enable = false;
@@ -185,20 +185,22 @@ int main(int argc, char** argv)
     SingleFrame thinLine = band(2, 2, 2, 2, QColor(30, 30, 30));
     SingleFrame mat = band(48, 48, 48, 48, QColor(246, 243, 236));
     outline(mat, QColor(210, 205, 195), 1);
-    auto gallery = frame(QStringLiteral("Gallery Mat"), QStringLiteral("A warm white mat with a fine dark line around the photo."),
-                         {mat, thinLine});
+    auto gallery = frame(QStringLiteral("Gallery Mat"),
+                         QStringLiteral("A warm white mat with a fine dark line around the photo."), {mat, thinLine});
     SingleFrame white = band(16, 16, 16, 16, Qt::white);
     white.shadow = FrameShadow::shadowWithAngle(270, 8, 35, Qt::black);
     outline(white, QColor(255, 255, 255, 0), 1);
     auto simple = frame(QStringLiteral("White Border"), QStringLiteral("A clean white border."), {white});
     SingleFrame instant = band(28, 28, 28, 120, QColor(252, 252, 248));
     outline(instant, QColor(225, 225, 220), 1);
-    auto instantFrame = frame(QStringLiteral("Instant Print"), QStringLiteral("A wide bottom edge to write on."), {instant});
+    auto instantFrame =
+        frame(QStringLiteral("Instant Print"), QStringLiteral("A wide bottom edge to write on."), {instant});
     SingleFrame inner = band(2.5f, 2.5f, 2.5f, 2.5f, Qt::white, false);
     inner.left.unit = inner.right.unit = inner.top.unit = inner.bottom.unit = 1;
     inner.fill.opacity = 0;
     outline(inner, QColor(255, 255, 255, 200), 2);
-    auto keyline = frame(QStringLiteral("Inner Keyline"), QStringLiteral("A thin white line inside the picture."), {inner});
+    auto keyline =
+        frame(QStringLiteral("Inner Keyline"), QStringLiteral("A thin white line inside the picture."), {inner});
     save(gallery, QStringLiteral("frames"), QStringLiteral("Gallery Mat.frm"));
     save(simple, QStringLiteral("frames"), QStringLiteral("White Border.frm"));
     save(instantFrame, QStringLiteral("frames"), QStringLiteral("Instant Print.frm"));
@@ -222,8 +224,8 @@ int main(int argc, char** argv)
         s << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
              "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\">\n<array>\n";
         for (const Entry& e : entries)
-            s << "\t<dict>\n\t\t<key>folder</key>\n\t\t<string>" << e.folder << "</string>\n\t\t<key>name</key>\n\t\t<string>"
-              << e.name.toHtmlEscaped() << "</string>\n\t</dict>\n";
+            s << "\t<dict>\n\t\t<key>folder</key>\n\t\t<string>" << e.folder
+              << "</string>\n\t\t<key>name</key>\n\t\t<string>" << e.name.toHtmlEscaped() << "</string>\n\t</dict>\n";
         s << "</array>\n</plist>\n";
     }
     {

@@ -23,7 +23,8 @@ void registerFrameLibrary()
     if (registered)
         return;
     registered = true;
-    registerLibraryReader<PhotoFrame>(QStringLiteral("frames"), availablePhotoFrames(), &PhotoFrame::photoFrameFromFile);
+    registerLibraryReader<PhotoFrame>(QStringLiteral("frames"), availablePhotoFrames(),
+                                      &PhotoFrame::photoFrameFromFile);
 }
 
 } // namespace qrv

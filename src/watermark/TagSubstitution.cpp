@@ -90,7 +90,8 @@ QString formatValue(const QString& tag, const QVariant& v)
 QDateTime photoDate(const QString& path, const std::optional<QVariantMap>& info)
 {
     if (info) {
-        const QVariant exif = info->value(QLatin1String(kPropertyExifDictionary)).toMap().value(QStringLiteral("DateTimeOriginal"));
+        const QVariant exif =
+            info->value(QLatin1String(kPropertyExifDictionary)).toMap().value(QStringLiteral("DateTimeOriginal"));
         if (exif.isValid()) {
             QDateTime parsed = QDateTime::fromString(exif.toString().trimmed(), QStringLiteral("yyyy:MM:dd HH:mm:ss"));
             parsed.setTimeSpec(Qt::LocalTime);
@@ -113,15 +114,18 @@ QString InfoContentStringForFile(const QString& path, const QString& pattern)
     QString text = pattern;
 
     if (text.contains(QLatin1String("<Filename")))
-        text.replace(QStringLiteral("<Filename>"), havePath ? QFileInfo(path).fileName() : QStringLiteral("DSC_102.JPG"));
+        text.replace(QStringLiteral("<Filename>"),
+                     havePath ? QFileInfo(path).fileName() : QStringLiteral("DSC_102.JPG"));
 
     if (text.contains(QLatin1String("<Date>")) || text.contains(QLatin1String("<Time>"))) {
         // Without a file the preview shows now; with one, its own date.
         const QDateTime d = havePath ? photoDate(path, info) : QDateTime::currentDateTime();
         const QLocale locale = QLocale::system();
         // An unknown date leaves the rest of the text intact.
-        text.replace(QStringLiteral("<Date>"), d.isValid() ? locale.toString(d.date(), QLocale::ShortFormat) : QString());
-        text.replace(QStringLiteral("<Time>"), d.isValid() ? locale.toString(d.time(), QLocale::ShortFormat) : QString());
+        text.replace(QStringLiteral("<Date>"),
+                     d.isValid() ? locale.toString(d.date(), QLocale::ShortFormat) : QString());
+        text.replace(QStringLiteral("<Time>"),
+                     d.isValid() ? locale.toString(d.time(), QLocale::ShortFormat) : QString());
     }
 
     for (const TagDefinition& t : exifTranslate()) {

@@ -51,7 +51,10 @@ const QImage& measuringDevice()
 }
 
 // Converts a top-down rectangle on canvas C to the canvas's bottom-up frame.
-QRectF bottomUp(const QRectF& r, const QRectF& C) { return QRectF(r.x(), C.y() + C.height() - r.y() - r.height(), r.width(), r.height()); }
+QRectF bottomUp(const QRectF& r, const QRectF& C)
+{
+    return QRectF(r.x(), C.y() + C.height() - r.y() - r.height(), r.width(), r.height());
+}
 
 } // namespace
 

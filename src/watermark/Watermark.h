@@ -80,11 +80,11 @@ class TextWatermark : public WatermarkBase {
 public:
     TextWatermark();
 
-    QString text;                  // the pattern, may hold tags; null = none
-    QString expandedText;          // the text after substitution, set at each drawing
-    QFont font;                    // system font, 12 points
+    QString text;         // the pattern, may hold tags; null = none
+    QString expandedText; // the text after substitution, set at each drawing
+    QFont font;           // system font, 12 points
     std::optional<QColor> color = QColor(Qt::black);
-    FrameShadow shadow;            // angle 0, radius 0, opacity 0, no colour
+    FrameShadow shadow; // angle 0, radius 0, opacity 0, no colour
 
     // Width of expandedText (or text) in the font; height = ascent − 0.5 × descent.
     QSizeF calcSize() const;

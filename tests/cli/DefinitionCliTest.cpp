@@ -86,24 +86,22 @@ TEST_F(DefinitionCli, CreatedFrameShowsTheSameValues)
     texture.fill(QColor(10, 20, 30, 255));
     ASSERT_TRUE(texture.save(path(QStringLiteral("textures/wood.png"))));
 
-    const QJsonObject layer0{{"isExpand", true},
-                             {"left", edge(11, 0, true, "#FF000080")},
-                             {"top", edge(12, 1, false, "#00FF00FF")},
-                             {"right", edge(13, 0, true, nullptr)},
-                             {"bottom", edge(14.5, 1, true, "#0000FFFF")},
-                             {"fill", QJsonObject{{"type", 1}, {"opacity", 80}, {"color", "#102030FF"},
-                                                  {"texture", "textures/wood.png"}}},
-                             {"shadow", QJsonObject{{"angle", 270}, {"radius", 2.5}, {"opacity", 30},
-                                                    {"size", 4}, {"color", "#000000CC"}}}};
-    const QJsonObject layer1{{"isExpand", false},
-                             {"left", edge(21, 0, true, "#FFFFFFFF")},
-                             {"top", edge(22, 0, true, "#FFFFFFFF")},
-                             {"right", edge(23, 0, true, "#FFFFFFFF")},
-                             {"bottom", edge(24, 0, true, "#FFFFFFFF")},
-                             {"fill", QJsonObject{{"type", 0}, {"opacity", 70}, {"color", QJsonValue::Null},
-                                                  {"texture", QJsonValue::Null}}},
-                             {"shadow", QJsonObject{{"angle", 180}, {"radius", 6}, {"opacity", 0},
-                                                    {"size", 6}, {"color", "#123456FF"}}}};
+    const QJsonObject layer0{
+        {"isExpand", true},
+        {"left", edge(11, 0, true, "#FF000080")},
+        {"top", edge(12, 1, false, "#00FF00FF")},
+        {"right", edge(13, 0, true, nullptr)},
+        {"bottom", edge(14.5, 1, true, "#0000FFFF")},
+        {"fill", QJsonObject{{"type", 1}, {"opacity", 80}, {"color", "#102030FF"}, {"texture", "textures/wood.png"}}},
+        {"shadow", QJsonObject{{"angle", 270}, {"radius", 2.5}, {"opacity", 30}, {"size", 4}, {"color", "#000000CC"}}}};
+    const QJsonObject layer1{
+        {"isExpand", false},
+        {"left", edge(21, 0, true, "#FFFFFFFF")},
+        {"top", edge(22, 0, true, "#FFFFFFFF")},
+        {"right", edge(23, 0, true, "#FFFFFFFF")},
+        {"bottom", edge(24, 0, true, "#FFFFFFFF")},
+        {"fill", QJsonObject{{"type", 0}, {"opacity", 70}, {"color", QJsonValue::Null}, {"texture", QJsonValue::Null}}},
+        {"shadow", QJsonObject{{"angle", 180}, {"radius", 6}, {"opacity", 0}, {"size", 6}, {"color", "#123456FF"}}}};
     const QJsonObject input{{"kind", "PhotoFrame"},
                             {"uuid", "0E3C1C2A-1111-4222-8333-444455556666"},
                             {"name", "Gallery"},
@@ -162,18 +160,19 @@ QJsonObject fullWatermark()
 {
     return {{"kind", "WatermarkWrapper"},
             {"name", "Studio \u00a9 mark"},
-            {"textMark", QJsonObject{{"enable", true},
-                                     {"position", 5},
-                                     {"unit", 1},
-                                     {"opacity", 62.5},
-                                     {"xoffset", 12.25},
-                                     {"yoffset", -3},
-                                     {"text", "<Model> \u00b7 ISO <ISO> \u00b7 <Date>"},
-                                     {"font", QJsonObject{{"family", "DejaVu Serif"}, {"size", 30.5},
-                                                          {"bold", true}, {"italic", true}}},
-                                     {"color", "#FF800040"},
-                                     {"shadow", QJsonObject{{"angle", 315}, {"radius", 3.5}, {"opacity", 45},
-                                                            {"size", 6}, {"color", "#102030FF"}}}}},
+            {"textMark",
+             QJsonObject{
+                 {"enable", true},
+                 {"position", 5},
+                 {"unit", 1},
+                 {"opacity", 62.5},
+                 {"xoffset", 12.25},
+                 {"yoffset", -3},
+                 {"text", "<Model> \u00b7 ISO <ISO> \u00b7 <Date>"},
+                 {"font", QJsonObject{{"family", "DejaVu Serif"}, {"size", 30.5}, {"bold", true}, {"italic", true}}},
+                 {"color", "#FF800040"},
+                 {"shadow",
+                  QJsonObject{{"angle", 315}, {"radius", 3.5}, {"opacity", 45}, {"size", 6}, {"color", "#102030FF"}}}}},
             {"imageMark", QJsonObject{{"enable", false},
                                       {"position", 3},
                                       {"unit", 0},
@@ -444,18 +443,19 @@ TEST_F(DefinitionCli, ShowsAnOlderWatermarkFile)
         {"kind", "WatermarkWrapper"},
         {"format", 10},
         {"name", "Old Mark"},
-        {"textMark", QJsonObject{{"enable", true},
-                                 {"position", 5},
-                                 {"unit", 1},
-                                 {"opacity", 62.5},
-                                 {"xoffset", 3.5},
-                                 {"yoffset", 4},
-                                 {"text", "\u00a9 <Date>"},
-                                 {"font", QJsonObject{{"family", "DejaVu Sans"}, {"size", 20},
-                                                      {"bold", true}, {"italic", false}}},
-                                 {"color", "#11223380"},
-                                 {"shadow", QJsonObject{{"angle", 45}, {"radius", 2}, {"opacity", 50},
-                                                        {"size", 6}, {"color", "#0000FFFF"}}}}},
+        {"textMark",
+         QJsonObject{
+             {"enable", true},
+             {"position", 5},
+             {"unit", 1},
+             {"opacity", 62.5},
+             {"xoffset", 3.5},
+             {"yoffset", 4},
+             {"text", "\u00a9 <Date>"},
+             {"font", QJsonObject{{"family", "DejaVu Sans"}, {"size", 20}, {"bold", true}, {"italic", false}}},
+             {"color", "#11223380"},
+             {"shadow",
+              QJsonObject{{"angle", 45}, {"radius", 2}, {"opacity", 50}, {"size", 6}, {"color", "#0000FFFF"}}}}},
         {"imageMark", QJsonObject{{"enable", false},
                                   {"position", 1},
                                   {"unit", 0},
@@ -532,7 +532,8 @@ TEST_F(DefinitionCli, UnusableJsonIsReportedAndWritesNothing)
         write(QStringLiteral("bad.json"), c.json);
         const QString out = path(QString::fromLatin1(c.output));
         QByteArray log;
-        const int code = run({QStringLiteral("create"), path(QStringLiteral("bad.json")), QStringLiteral("-o"), out}, &log);
+        const int code =
+            run({QStringLiteral("create"), path(QStringLiteral("bad.json")), QStringLiteral("-o"), out}, &log);
         EXPECT_EQ(code, 1) << log.toStdString();
         EXPECT_TRUE(log.contains(c.message)) << log.toStdString();
         EXPECT_FALSE(QFileInfo::exists(out));
@@ -567,15 +568,19 @@ TEST_F(DefinitionCli, BadArgumentsAndUnreadableFiles)
         {"showDamagedPreset", {QStringLiteral("show"), path(QStringLiteral("damaged.acp"))}, 1},
         // The output's extension must be that of the kind the JSON names.
         {"watermarkAsFrame",
-         {QStringLiteral("create"), path(QStringLiteral("mark.json")), QStringLiteral("-o"), path(QStringLiteral("m.frm"))},
-         2, path(QStringLiteral("m.frm"))},
+         {QStringLiteral("create"), path(QStringLiteral("mark.json")), QStringLiteral("-o"),
+          path(QStringLiteral("m.frm"))},
+         2,
+         path(QStringLiteral("m.frm"))},
         {"presetAsWatermark",
          {QStringLiteral("create"), path(QStringLiteral("preset.json")), QStringLiteral("-o"),
           path(QStringLiteral("p.wrk"))},
-         2, path(QStringLiteral("p.wrk"))},
+         2,
+         path(QStringLiteral("p.wrk"))},
         {"frameWithoutExtension",
          {QStringLiteral("create"), path(QStringLiteral("ok.json")), QStringLiteral("-o"), path(QStringLiteral("f"))},
-         1, path(QStringLiteral("f"))},
+         1,
+         path(QStringLiteral("f"))},
         {"createIntoMissingFolder",
          {QStringLiteral("create"), path(QStringLiteral("ok.json")), QStringLiteral("-o"),
           path(QStringLiteral("no/such/folder/x.frm"))},

@@ -43,7 +43,8 @@ TEST(PresetCli, DefaultPresetCaptionsCarryEachPhotosOwnData)
     if (QStandardPaths::findExecutable(QStringLiteral("tesseract")).isEmpty())
         GTEST_SKIP() << "tesseract is not installed";
     QTemporaryDir dir;
-    const QStringList photos{QStringLiteral("exif/phones/Samsung SM-J327T1.jpg"), QStringLiteral("exif/phones/Nexus 4.jpg"),
+    const QStringList photos{QStringLiteral("exif/phones/Samsung SM-J327T1.jpg"),
+                             QStringLiteral("exif/phones/Nexus 4.jpg"),
                              QStringLiteral("exif/cameras/ianare-hdr/canon_hdr_YES.jpg")};
     const QString folder = dir.filePath(QStringLiteral("photos"));
     QDir().mkpath(folder);
@@ -52,8 +53,9 @@ TEST(PresetCli, DefaultPresetCaptionsCarryEachPhotosOwnData)
 
     QByteArray log;
     ASSERT_EQ(qrvtest::runProgram(QStringLiteral(QRV_CONVERT_BIN),
-                                  {QStringLiteral("convert"), QStringLiteral("--config"), dir.filePath(QStringLiteral("c.conf")),
-                                   QStringLiteral("--yes"), QStringLiteral("--preset"), QStringLiteral("Gallery Print"),
+                                  {QStringLiteral("convert"), QStringLiteral("--config"),
+                                   dir.filePath(QStringLiteral("c.conf")), QStringLiteral("--yes"),
+                                   QStringLiteral("--preset"), QStringLiteral("Gallery Print"),
                                    QStringLiteral("--size"), QStringLiteral("1600x1200"), QStringLiteral("-o"),
                                    dir.filePath(QStringLiteral("out")), folder},
                                   &log),
@@ -64,14 +66,17 @@ TEST(PresetCli, DefaultPresetCaptionsCarryEachPhotosOwnData)
         SCOPED_TRACE(p.toStdString());
         const QJsonObject tags = qrvtest::exiftool(qrvtest::corpusFile(p));
         const QString model = tags.value(QStringLiteral("IFD0:Model")).toString().trimmed();
-        const QString iso = tags.value(QStringLiteral("ExifIFD:ISO")).toVariant().toString().section(QLatin1Char(' '), 0, 0);
+        const QString iso =
+            tags.value(QStringLiteral("ExifIFD:ISO")).toVariant().toString().section(QLatin1Char(' '), 0, 0);
         const QDate date = QDate::fromString(tags.value(QStringLiteral("ExifIFD:DateTimeOriginal")).toString().left(10),
                                              QStringLiteral("yyyy:MM:dd"));
         ASSERT_TRUE(date.isValid());
-        const QImage out(dir.filePath(QStringLiteral("out/")) + QFileInfo(p).completeBaseName() + QStringLiteral(".jpg"));
+        const QImage out(dir.filePath(QStringLiteral("out/")) + QFileInfo(p).completeBaseName() +
+                         QStringLiteral(".jpg"));
         ASSERT_FALSE(out.isNull());
         // The caption sits centred on the mat below the picture.
-        const QString text = ocr(out.copy(out.width() / 2 - 450, out.height() - 46, 900, 44), dir.filePath(QStringLiteral("strip.png")));
+        const QString text =
+            ocr(out.copy(out.width() / 2 - 450, out.height() - 46, 900, 44), dir.filePath(QStringLiteral("strip.png")));
         EXPECT_TRUE(text.contains(model)) << text.toStdString();
         // The ISO value right before the date, as the caption lays them out
         // (the OCR engine tends to misread the letters "ISO" themselves).
@@ -99,17 +104,22 @@ TEST(PresetCli, SavedPresetKeepsTheCommandLinesOrderAndDrawsTheSame)
     };
     const QString preset = dir.filePath(QStringLiteral("mine.acp"));
     // Bundled definitions by name, in this order: a watermark, then a frame.
-    ASSERT_EQ(run({QStringLiteral("--watermark"), QStringLiteral("Shot On"), QStringLiteral("--frame"), QStringLiteral("Gallery Mat"),
-                   QStringLiteral("--save-preset"), preset, QStringLiteral("-o"), dir.filePath(QStringLiteral("direct")), photo}),
+    ASSERT_EQ(run({QStringLiteral("--watermark"), QStringLiteral("Shot On"), QStringLiteral("--frame"),
+                   QStringLiteral("Gallery Mat"), QStringLiteral("--save-preset"), preset, QStringLiteral("-o"),
+                   dir.filePath(QStringLiteral("direct")), photo}),
               0);
     QByteArray json;
-    ASSERT_EQ(qrvtest::runProgram(QStringLiteral(QRV_CONVERT_BIN), {QStringLiteral("definition"), QStringLiteral("show"), preset}, &json), 0);
+    ASSERT_EQ(qrvtest::runProgram(QStringLiteral(QRV_CONVERT_BIN),
+                                  {QStringLiteral("definition"), QStringLiteral("show"), preset}, &json),
+              0);
     const QJsonArray actions = QJsonDocument::fromJson(json).object().value(QStringLiteral("actions")).toArray();
     ASSERT_EQ(actions.size(), 2) << json.toStdString();
     EXPECT_EQ(actions[0].toObject().value(QStringLiteral("className")).toString(), QStringLiteral("WatermarkWrapper"));
     EXPECT_EQ(actions[1].toObject().value(QStringLiteral("className")).toString(), QStringLiteral("PhotoFrame"));
 
-    ASSERT_EQ(run({QStringLiteral("--preset"), preset, QStringLiteral("-o"), dir.filePath(QStringLiteral("preset")), photo}), 0);
+    ASSERT_EQ(
+        run({QStringLiteral("--preset"), preset, QStringLiteral("-o"), dir.filePath(QStringLiteral("preset")), photo}),
+        0);
     const QImage direct(dir.filePath(QStringLiteral("direct/blue.png")));
     const QImage viaPreset(dir.filePath(QStringLiteral("preset/blue.png")));
     ASSERT_FALSE(direct.isNull());

@@ -30,15 +30,15 @@ TEST_F(Job, ReportsEachFileInOrderAndGoesOnAfterAFailure)
         QStringList events;
     } cases[] = {
         {1,
-         {"status img000.png 0", "path img000.png", "count 1", "status img000.png 1",
-          "status broken.jpg 0", "path broken.jpg", "count 2", "status broken.jpg 4",
-          "status img001.png 0", "path img001.png", "prompt img001.jpg", "count 3", "status img001.png 3",
-          "status img002.png 0", "path img002.png", "count 4", "status img002.png 1", "op none"}},
+         {"status img000.png 0", "path img000.png", "count 1", "status img000.png 1", "status broken.jpg 0",
+          "path broken.jpg", "count 2", "status broken.jpg 4", "status img001.png 0", "path img001.png",
+          "prompt img001.jpg", "count 3", "status img001.png 3", "status img002.png 0", "path img002.png", "count 4",
+          "status img002.png 1", "op none"}},
         {2,
-         {"status img000.png 0", "path img000.png", "status broken.jpg 0", "path img000.png",
-          "status img001.png 0", "path img000.png", "prompt img001.jpg", "status img002.png 0", "path img000.png",
-          "count 1", "status img000.png 1", "count 2", "status broken.jpg 4", "count 3", "status img001.png 3",
-          "count 4", "status img002.png 1", "op none"}},
+         {"status img000.png 0", "path img000.png", "status broken.jpg 0", "path img000.png", "status img001.png 0",
+          "path img000.png", "prompt img001.jpg", "status img002.png 0", "path img000.png", "count 1",
+          "status img000.png 1", "count 2", "status broken.jpg 4", "count 3", "status img001.png 3", "count 4",
+          "status img002.png 1", "op none"}},
     };
     QStringList files = sources(3);
     const QString broken = dir.filePath(QStringLiteral("src/broken.jpg"));
@@ -89,15 +89,16 @@ TEST_F(Job, CancellingDuringTheThirdFileStopsBeforeTheFourth)
     const QStringList files = sources(10);
     QObject::connect(converter.get(), &Converter::currentFileStatusChanged, [this] {
         const QVariantMap s = converter->currentFileStatus();
-        if (s.value(QStringLiteral("status")).toInt() == 0
-            && s.value(QStringLiteral("file")).toString().endsWith(QLatin1String("img002.png")))
+        if (s.value(QStringLiteral("status")).toInt() == 0 &&
+            s.value(QStringLiteral("file")).toString().endsWith(QLatin1String("img002.png")))
             converter->setCancel(true);
     });
     ASSERT_TRUE(run(files));
     EXPECT_EQ(converter->currentProcess(), 3);
     EXPECT_TRUE(converter->canceled());
     EXPECT_TRUE(converter->cancel());
-    EXPECT_EQ(outputs(), (QStringList{QStringLiteral("img000.jpg"), QStringLiteral("img001.jpg"), QStringLiteral("img002.jpg")}));
+    EXPECT_EQ(outputs(),
+              (QStringList{QStringLiteral("img000.jpg"), QStringLiteral("img001.jpg"), QStringLiteral("img002.jpg")}));
     EXPECT_EQ(events.filter(QStringLiteral("status img003")).size(), 0);
     EXPECT_EQ(events.filter(QStringLiteral("status img002.png 1")).size(), 1);
     // The next job starts clean.
@@ -137,7 +138,8 @@ TEST_F(Job, TemplateNumbersAreZeroPaddedToTheTotalsWidth)
         int count;
         const char* first;
         const char* last;
-    } cases[] = {{5, "Image0.jpg", "Image4.jpg"}, {12, "Image00.jpg", "Image11.jpg"}, {100, "Image000.jpg", "Image099.jpg"}};
+    } cases[] = {
+        {5, "Image0.jpg", "Image4.jpg"}, {12, "Image00.jpg", "Image11.jpg"}, {100, "Image000.jpg", "Image099.jpg"}};
     for (const auto& c : cases) {
         QDir(dir.filePath(QStringLiteral("out"))).removeRecursively();
         QDir().mkpath(dir.filePath(QStringLiteral("out")));
@@ -205,7 +207,7 @@ TEST_F(Job, PreparingChecksTheOutputFolder)
 TEST_F(Job, DuplicatePromptAndApplyToAll)
 {
     const QStringList files = sources(4);
-    ASSERT_TRUE(run(files.mid(0, 2)));          // img000, img001 exist now
+    ASSERT_TRUE(run(files.mid(0, 2))); // img000, img001 exist now
     ASSERT_EQ(alerts->prompts().size(), 0);
 
     // "Skip" ticked "Apply to all items": asked once, later collisions skipped, new targets written.
@@ -216,7 +218,8 @@ TEST_F(Job, DuplicatePromptAndApplyToAll)
     EXPECT_EQ(prompt.title, QString());
     EXPECT_EQ(prompt.message, QStringLiteral("The item named 'img000.jpg' already exists in thislocation. "
                                              "Do you want to replace it or keep both?"));
-    EXPECT_EQ(prompt.buttons, (QStringList{QStringLiteral("Replace"), QStringLiteral("Skip"), QStringLiteral("Keep Both")}));
+    EXPECT_EQ(prompt.buttons,
+              (QStringList{QStringLiteral("Replace"), QStringLiteral("Skip"), QStringLiteral("Keep Both")}));
     EXPECT_EQ(prompt.checkboxTitle, QStringLiteral("Apply to all items"));
     EXPECT_EQ(events.filter(QRegularExpression(QStringLiteral("^status .* 3$"))).size(), 2); // img000, img001 skipped
     EXPECT_EQ(outputs().size(), 4);
@@ -254,10 +257,12 @@ TEST_F(Job, KeepBothTakesTheNextFreeNumber)
 TEST_F(Job, EnabledActionsDecorateInListOrder)
 {
     QStringList log;
-    auto frameA = std::make_shared<FakeAction>(QStringLiteral("A"), true,
-                                               QList<std::shared_ptr<AddOn>>{std::make_shared<RecordingAddOn>(QStringLiteral("A"), &log)});
-    auto markB = std::make_shared<FakeAction>(QStringLiteral("B"), false,
-                                              QList<std::shared_ptr<AddOn>>{std::make_shared<RecordingAddOn>(QStringLiteral("B.text"), &log)});
+    auto frameA = std::make_shared<FakeAction>(
+        QStringLiteral("A"), true,
+        QList<std::shared_ptr<AddOn>>{std::make_shared<RecordingAddOn>(QStringLiteral("A"), &log)});
+    auto markB = std::make_shared<FakeAction>(
+        QStringLiteral("B"), false,
+        QList<std::shared_ptr<AddOn>>{std::make_shared<RecordingAddOn>(QStringLiteral("B.text"), &log)});
     auto markC = std::make_shared<FakeAction>(
         QStringLiteral("C"), true,
         QList<std::shared_ptr<AddOn>>{std::make_shared<RecordingAddOn>(QStringLiteral("C.text"), &log),
@@ -285,7 +290,8 @@ TEST_F(Job, TheJobWalksACopyOfTheFileList)
     const QStringList files = sources(3);
     QObject::connect(converter.get(), &Converter::currentFileStatusChanged, [this] {
         // The interface changing the list mid-job must not change the job.
-        if (converter->currentFileStatus().value(QStringLiteral("status")).toInt() == 0 && converter->totalInProcess() == 3)
+        if (converter->currentFileStatus().value(QStringLiteral("status")).toInt() == 0 &&
+            converter->totalInProcess() == 3)
             converter->clearFiles();
     });
     ASSERT_TRUE(run(files));

@@ -143,8 +143,9 @@ TEST(Settings, JpegQualityRule)
     const struct {
         QVariant stored;
         double expected;
-    } cases[] = {{QVariant(), 0.75}, {QVariant(0.0f), 0.75}, {QVariant(-5.0f), 0.75}, {QVariant(80.0f), 0.8},
-                 {QVariant(150.0f), 1.0}, {QVariant(QStringLiteral("55")), 0.55}, {QVariant(100.0f), 1.0}};
+    } cases[] = {{QVariant(), 0.75},     {QVariant(0.0f), 0.75},  {QVariant(-5.0f), 0.75},
+                 {QVariant(80.0f), 0.8}, {QVariant(150.0f), 1.0}, {QVariant(QStringLiteral("55")), 0.55},
+                 {QVariant(100.0f), 1.0}};
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(Settings::jpegQualityFromPercent(c.stored), c.expected) << c.stored.toString().toStdString();
 }
@@ -156,8 +157,8 @@ TEST(Settings, TiffOptionsStoreAndDefaults)
     EXPECT_EQ(s.TIFFOptions(), Settings::defaultTIFFOptions());
     EXPECT_FALSE(store->contains(QStringLiteral("TIFFOptions"))) << "reading the default must not store it";
 
-    const QVariantMap sixteen{{QStringLiteral("bits"), 16}, {QStringLiteral("Compression"), 32773},
-                              {QStringLiteral("byteOrder"), 16384}};
+    const QVariantMap sixteen{
+        {QStringLiteral("bits"), 16}, {QStringLiteral("Compression"), 32773}, {QStringLiteral("byteOrder"), 16384}};
     s.setTIFFOptions(sixteen);
     EXPECT_EQ(s.TIFFOptions(), sixteen);
 

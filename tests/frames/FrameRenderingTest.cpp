@@ -43,13 +43,13 @@ SingleFrame plainLayer(float l, float b, float r, float t, QColor fill, bool exp
 
 ::testing::AssertionResult near(QRgb got, QRgb want, int tolerance = 2)
 {
-    if (std::abs(qRed(got) - qRed(want)) <= tolerance && std::abs(qGreen(got) - qGreen(want)) <= tolerance
-        && std::abs(qBlue(got) - qBlue(want)) <= tolerance && std::abs(qAlpha(got) - qAlpha(want)) <= tolerance)
+    if (std::abs(qRed(got) - qRed(want)) <= tolerance && std::abs(qGreen(got) - qGreen(want)) <= tolerance &&
+        std::abs(qBlue(got) - qBlue(want)) <= tolerance && std::abs(qAlpha(got) - qAlpha(want)) <= tolerance)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << QStringLiteral("got #%1 want #%2")
-                                               .arg(got, 8, 16, QLatin1Char('0'))
-                                               .arg(want, 8, 16, QLatin1Char('0'))
-                                               .toStdString();
+                                                .arg(got, 8, 16, QLatin1Char('0'))
+                                                .arg(want, 8, 16, QLatin1Char('0'))
+                                                .toStdString();
 }
 
 const QRgb kRed = qRgb(200, 30, 30);
@@ -97,7 +97,8 @@ TEST(FrameRendering, OutlineAndShadowGeometry)
     QImage out = job.output();
     ASSERT_EQ(out.size(), QSize(120, 100));
     // The 1-pixel outline lies on the canvas border.
-    for (const QPoint& p : {QPoint(0, 50), QPoint(119, 50), QPoint(60, 0), QPoint(60, 99), QPoint(1, 0), QPoint(119, 98)})
+    for (const QPoint& p :
+         {QPoint(0, 50), QPoint(119, 50), QPoint(60, 0), QPoint(60, 99), QPoint(1, 0), QPoint(119, 98)})
         EXPECT_TRUE(near(out.pixel(p), qRgb(0, 0, 255))) << p.x() << "," << p.y();
     EXPECT_TRUE(near(out.pixel(1, 50), kWhite));
     // The shadow: black at alpha 0.6 over the white band, six pixels left of the right outline.
@@ -131,17 +132,17 @@ TEST(FrameRendering, InnerLayerPaintsOverTheImageBorder)
     // With and without alpha: an opaque picture at full size becomes the
     // canvas itself, and the inner layer must still be drawn over it.
     for (const QImage::Format format : {QImage::Format_ARGB32, QImage::Format_RGB32}) {
-    SCOPED_TRACE(format);
-    ASSERT_EQ(job.convert(solid(100, 80, kRed).convertToFormat(format), {frame}), FileStatusConverted);
-    const QImage out = job.output();
-    ASSERT_EQ(out.size(), QSize(100, 80)) << "inner layers never grow the canvas";
-    EXPECT_TRUE(near(out.pixel(2, 40), qRgb(0, 255, 0)));
-    EXPECT_TRUE(near(out.pixel(4, 40), qRgb(0, 255, 0)));
-    EXPECT_TRUE(near(out.pixel(5, 40), qRgb(0, 0, 255))) << "outline from 5 to 6 pixels in";
-    EXPECT_TRUE(near(out.pixel(94, 40), qRgb(0, 0, 255)));
-    EXPECT_TRUE(near(out.pixel(50, 5), qRgb(0, 0, 255)));
-    EXPECT_TRUE(near(out.pixel(6, 40), kRed));
-    EXPECT_TRUE(near(out.pixel(50, 40), kRed));
+        SCOPED_TRACE(format);
+        ASSERT_EQ(job.convert(solid(100, 80, kRed).convertToFormat(format), {frame}), FileStatusConverted);
+        const QImage out = job.output();
+        ASSERT_EQ(out.size(), QSize(100, 80)) << "inner layers never grow the canvas";
+        EXPECT_TRUE(near(out.pixel(2, 40), qRgb(0, 255, 0)));
+        EXPECT_TRUE(near(out.pixel(4, 40), qRgb(0, 255, 0)));
+        EXPECT_TRUE(near(out.pixel(5, 40), qRgb(0, 0, 255))) << "outline from 5 to 6 pixels in";
+        EXPECT_TRUE(near(out.pixel(94, 40), qRgb(0, 0, 255)));
+        EXPECT_TRUE(near(out.pixel(50, 5), qRgb(0, 0, 255)));
+        EXPECT_TRUE(near(out.pixel(6, 40), kRed));
+        EXPECT_TRUE(near(out.pixel(50, 40), kRed));
     }
 }
 
@@ -308,16 +309,17 @@ TEST(FrameRendering, DeepSourcesAndAbsurdFramesConvertOrFailCleanly)
     QImage deep(64, 48, QImage::Format_RGBX64);
     deep.fill(QColor::fromRgba64(40000, 2000, 9000));
     job.settings->setImageType(1);
-    job.settings->setTIFFOptions({{QStringLiteral("bits"), 16}, {QStringLiteral("Compression"), 5},
-                                  {QStringLiteral("byteOrder"), 8192}});
+    job.settings->setTIFFOptions(
+        {{QStringLiteral("bits"), 16}, {QStringLiteral("Compression"), 5}, {QStringLiteral("byteOrder"), 8192}});
     EXPECT_EQ(job.convert(deep, {rich}, QStringLiteral("deep")), FileStatusConverted);
     EXPECT_EQ(QImage(job.lastOutput).size(), QSize(84, 68));
     job.settings->setImageType(0);
     EXPECT_EQ(job.convert(solid(64, 48, kRed), {rich}), FileStatusConverted);
 
     // Absurd values: never a crash or a hang.
-    const float absurd[] = {-50.0f, -1e9f, 1e9f, 3e38f, std::numeric_limits<float>::infinity(),
-                            std::numeric_limits<float>::quiet_NaN(), 0.0f};
+    const float absurd[] = {
+        -50.0f, -1e9f, 1e9f, 3e38f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+        0.0f};
     for (const float m : absurd) {
         SCOPED_TRACE(m);
         for (const bool expand : {true, false}) {

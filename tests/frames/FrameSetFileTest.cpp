@@ -104,7 +104,10 @@ void expectSameImage(const QImage& a, const QImage& b, const char* what)
     EXPECT_EQ(a.convertToFormat(QImage::Format_RGBA8888), b.convertToFormat(QImage::Format_RGBA8888)) << what;
 }
 
-std::optional<QRgb> rgba(const std::optional<QColor>& c) { return c ? std::optional<QRgb>(c->rgba()) : std::nullopt; }
+std::optional<QRgb> rgba(const std::optional<QColor>& c)
+{
+    return c ? std::optional<QRgb>(c->rgba()) : std::nullopt;
+}
 
 void expectSameEdge(const FrameEdge& a, const FrameEdge& b)
 {
@@ -159,7 +162,10 @@ QByteArray withDigest(QByteArray body)
     return body;
 }
 
-QByteArray bodyOf(const QByteArray& file) { return file.left(file.size() - 16); }
+QByteArray bodyOf(const QByteArray& file)
+{
+    return file.left(file.size() - 16);
+}
 
 // A frame set file written field by field: the given format, a uuid field
 // only when asked, and `count` followed by the given layer blocks.

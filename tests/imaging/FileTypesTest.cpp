@@ -12,11 +12,20 @@ TEST(FileTypes, SupportAndPngChecks)
         bool supported;
         bool png;
     } cases[] = {
-        {"/p/a.jpg", true, false},        {"/p/a.JPG", true, false},       {"/p/a.Jpg", false, false},
-        {"/p/a.png", true, true},         {"/p/a.PNG", true, true},        {"/p/a.tif", true, false},
-        {"/p/a.tiff", true, false},       {"/p/a.dng", true, false},       {"/p/a.psd", true, false},
-        {"/p/a.txt", false, false},       {"/p/README", false, false},     {"/p/iTunesArtwork", true, true},
-        {"/p/archive.tar.gz", false, false}, {"/p/.hidden.jpeg", true, false},
+        {"/p/a.jpg", true, false},
+        {"/p/a.JPG", true, false},
+        {"/p/a.Jpg", false, false},
+        {"/p/a.png", true, true},
+        {"/p/a.PNG", true, true},
+        {"/p/a.tif", true, false},
+        {"/p/a.tiff", true, false},
+        {"/p/a.dng", true, false},
+        {"/p/a.psd", true, false},
+        {"/p/a.txt", false, false},
+        {"/p/README", false, false},
+        {"/p/iTunesArtwork", true, true},
+        {"/p/archive.tar.gz", false, false},
+        {"/p/.hidden.jpeg", true, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(SupportFileAtPath(QLatin1String(c.path)), c.supported) << c.path;

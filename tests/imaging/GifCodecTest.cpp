@@ -1,7 +1,7 @@
 // GIF encoder: the bytes are decoded with giflib (and cross-checked with Qt's
 // reader) to check the palette, transparency and colour fidelity.
-#include "TestSupport.h"
 #include "imaging/GifCodec.h"
+#include "TestSupport.h"
 
 #include <QImage>
 #include <QSet>
@@ -19,9 +19,9 @@ struct DecodedGif {
     bool ok = false;
     QByteArray signature;
     int width = 0, height = 0;
-    int mapSize = 0;            // entries in the colour map that applies to the frame
-    int transparentIndex = -1;  // from the graphics control extension, -1 when absent
-    QImage image;               // ARGB32, transparent index as alpha 0
+    int mapSize = 0;           // entries in the colour map that applies to the frame
+    int transparentIndex = -1; // from the graphics control extension, -1 when absent
+    QImage image;              // ARGB32, transparent index as alpha 0
 };
 
 struct MemoryReader {
@@ -70,8 +70,8 @@ DecodedGif decodeGif(const QByteArray& bytes)
                         continue;
                     }
                     const GifColorType c = map->Colors[index];
-                    d.image.setPixel(x, y, index == d.transparentIndex ? qRgba(0, 0, 0, 0)
-                                                                       : qRgb(c.Red, c.Green, c.Blue));
+                    d.image.setPixel(x, y,
+                                     index == d.transparentIndex ? qRgba(0, 0, 0, 0) : qRgb(c.Red, c.Green, c.Blue));
                 }
             }
             d.ok = inRange && frame.ImageDesc.Width == d.width && frame.ImageDesc.Height == d.height;
@@ -90,7 +90,10 @@ int distinctColours(const QImage& image)
     return int(colours.size());
 }
 
-bool isPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
+bool isPowerOfTwo(int n)
+{
+    return n > 0 && (n & (n - 1)) == 0;
+}
 
 // Images with few colours come back pixel for pixel: the quantizer keeps them
 // as they are and dithering has no error to spread.
@@ -159,8 +162,7 @@ TEST(GifCodec, ManyColoursAreQuantizedClosely)
         for (int x = 0; x < w; ++x) {
             const QRgb a = canvas.pixel(x, y), b = d.image.pixel(x, y);
             ASSERT_EQ(qAlpha(b), 255);
-            totalError += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b))
-                + std::abs(qBlue(a) - qBlue(b));
+            totalError += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
         }
     }
     // Mean error per channel, in 8-bit levels: dithered pixels wander, the average must not.
@@ -173,8 +175,8 @@ TEST(GifCodec, TransparencyIsOneBit)
 {
     struct Case {
         QImage::Format format;
-        int clearAlpha;  // alpha of the left half, below the threshold
-        int solidAlpha;  // alpha of the right half, at or above it
+        int clearAlpha; // alpha of the left half, below the threshold
+        int solidAlpha; // alpha of the right half, at or above it
     };
     const Case cases[] = {
         {QImage::Format_ARGB32_Premultiplied, 0, 255},

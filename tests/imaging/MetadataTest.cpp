@@ -1,8 +1,8 @@
 // Metadata reading is checked against exiftool's reading of the same corpus
 // files; metadata writing is checked by reading the written files back with
 // exiftool, with Qt's decoders and with our own reader.
-#include "TestSupport.h"
 #include "imaging/Metadata.h"
+#include "TestSupport.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -133,8 +133,8 @@ TEST(MetadataRead, AgreesWithExiftoolOnTheCameraCorpus)
             if (want.isUndefined())
                 continue;
             // The camera-specific lens tag is only a fallback when the standard one exists.
-            if (QLatin1String(f.oracleKey) == QLatin1String("XMP-aux:Lens")
-                && expected.contains(QLatin1String("ExifIFD:LensModel")))
+            if (QLatin1String(f.oracleKey) == QLatin1String("XMP-aux:Lens") &&
+                expected.contains(QLatin1String("ExifIFD:LensModel")))
                 continue;
             SCOPED_TRACE(f.oracleKey);
             const QVariant got = property(*meta, QLatin1String(f.group), QLatin1String(f.property));
@@ -151,8 +151,8 @@ TEST(MetadataRead, AgreesWithExiftoolOnTheCameraCorpus)
             case Kind::Number:
             case Kind::AbsNumber:
                 if (bool numeric = false;
-                    want.isString()
-                    && (want.toString().split(QLatin1Char(' ')).value(0).toDouble(&numeric), !numeric)) {
+                    want.isString() &&
+                    (want.toString().split(QLatin1Char(' ')).value(0).toDouble(&numeric), !numeric)) {
                     // exiftool could not make a number of it ("undef" for 0/0). We read
                     // 0/0 seconds of a coordinate as "none given"; the XMP copy agrees.
                     const QJsonValue xmp = f.xmpKey ? expected.value(QLatin1String(f.xmpKey)) : QJsonValue();
@@ -242,7 +242,7 @@ TEST(MetadataRead, LensNameFromMakerNotes)
         {"exif/exiftool-t/Canon1DmkIII.jpg", "EF16-35mm f/2.8L II USM"},
         {"exif/exiftool-t/NikonD70.jpg", "Nikon AF-S DX Zoom-Nikkor 18-70mm f/3.5-4.5G IF-ED"},
         {"exif/cameras/mei/Olympus PEN E-P3.jpg", "OLYMPUS M.17mm F1.8"},
-        {"exif/exiftool-t/Canon.jpg", nullptr},                  // lens type 65535: unknown
+        {"exif/exiftool-t/Canon.jpg", nullptr},                 // lens type 65535: unknown
         {"exif/cameras/ianare-hdr/canon_hdr_YES.jpg", nullptr}, // the same
     };
     for (const Case& c : cases) {
@@ -305,11 +305,14 @@ TEST(MetadataRead, UnreadablePathsGiveNothing)
     ASSERT_TRUE(dir.isValid());
     QFile garbage(dir.filePath(QStringLiteral("garbage.jpg")));
     ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
-    garbage.write(QByteArray("\xff\xd8\xff\xe1\x00\x10" "Exif\0\0MM\0*\0\0\0\x08", 20) + QByteArray(100, '\x7f'));
+    garbage.write(QByteArray("\xff\xd8\xff\xe1\x00\x10"
+                             "Exif\0\0MM\0*\0\0\0\x08",
+                             20) +
+                  QByteArray(100, '\x7f'));
     garbage.close();
 
-    const QString paths[] = {dir.filePath(QStringLiteral("missing.jpg")), dir.path(), QString(),
-                             QStringLiteral("-"), QStringLiteral("http://localhost:1/x.jpg")};
+    const QString paths[] = {dir.filePath(QStringLiteral("missing.jpg")), dir.path(), QString(), QStringLiteral("-"),
+                             QStringLiteral("http://localhost:1/x.jpg")};
     for (const QString& p : paths) {
         SCOPED_TRACE(p.toStdString());
         EXPECT_FALSE(qrv::readMetadata(p).has_value());
@@ -381,7 +384,8 @@ TEST(MetadataRead, ConcurrentReadsAgree)
         th.join();
     for (int t = 0; t < kThreads; ++t)
         for (int i = 0; i < files.size(); ++i)
-            EXPECT_EQ(results[t][i], expected.at((i + t * 5) % files.size())) << files.at((i + t * 5) % files.size()).toStdString();
+            EXPECT_EQ(results[t][i], expected.at((i + t * 5) % files.size()))
+                << files.at((i + t * 5) % files.size()).toStdString();
 }
 
 // ---------------------------------------------------------------------------
@@ -435,8 +439,8 @@ struct EmbedCase {
 
 std::string caseName(const testing::TestParamInfo<EmbedCase>& info)
 {
-    QString name = QFileInfo(QLatin1String(info.param.source)).completeBaseName() + QLatin1Char('_')
-                   + QString::fromLatin1(formatName(info.param.target));
+    QString name = QFileInfo(QLatin1String(info.param.source)).completeBaseName() + QLatin1Char('_') +
+                   QString::fromLatin1(formatName(info.param.target));
     name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_"));
     return name.toStdString();
 }
@@ -496,9 +500,11 @@ TEST_P(MetadataEmbed, CopiesDescriptiveMetadataOnly)
     // No thumbnail, no other IFDs, no copied storage tags, no stale XMP layout.
     for (auto it = got.constBegin(); it != got.constEnd(); ++it) {
         const QString& key = it.key();
-        EXPECT_FALSE(key.startsWith(QLatin1String("IFD1:")) || key.startsWith(QLatin1String("SubIFD"))
-                     || key.endsWith(QLatin1String(":ThumbnailImage")) || key.endsWith(QLatin1String(":ThumbnailOffset"))
-                     || key.startsWith(QLatin1String("XMP-tiff:ImageWidth")) || key.startsWith(QLatin1String("XMP-tiff:BitsPerSample")))
+        EXPECT_FALSE(key.startsWith(QLatin1String("IFD1:")) || key.startsWith(QLatin1String("SubIFD")) ||
+                     key.endsWith(QLatin1String(":ThumbnailImage")) ||
+                     key.endsWith(QLatin1String(":ThumbnailOffset")) ||
+                     key.startsWith(QLatin1String("XMP-tiff:ImageWidth")) ||
+                     key.startsWith(QLatin1String("XMP-tiff:BitsPerSample")))
             << key.toStdString();
     }
     if (c.target == MetadataTarget::Tiff) {
@@ -547,8 +553,8 @@ INSTANTIATE_TEST_SUITE_P(
         {"phones/iphone_hdr_YES.jpg", MetadataTarget::Jpeg}, // GPS, lens
         {"phones/iphone_hdr_YES.jpg", MetadataTarget::Png},
         {"cameras/ianare/Canon_40D.jpg", MetadataTarget::Tiff}, // its own ICC profile
-        {"xmp/BlueSquare.jpg", MetadataTarget::Png},             // IPTC, XMP, ICC, thumbnail
-        {"tiff/pc260001.tif", MetadataTarget::Jpeg},             // TIFF source: storage tags in IFD0
+        {"xmp/BlueSquare.jpg", MetadataTarget::Png},            // IPTC, XMP, ICC, thumbnail
+        {"tiff/pc260001.tif", MetadataTarget::Jpeg},            // TIFF source: storage tags in IFD0
         {"tiff/pc260001.tif", MetadataTarget::Tiff},
     }),
     caseName);
@@ -596,13 +602,14 @@ TEST(MetadataEmbedEdits, EveryCorpusPacketFitsEveryTarget)
 // JPEG files (the rest of the metadata still goes in) but kept in PNG files.
 TEST(MetadataEmbedEdits, OversizedXmpIsLeftOutOfJpegOnly)
 {
-    const QString xmp = QStringLiteral(
-        "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
-        "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
-        "xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
-        "tiff:Orientation=\"6\"><dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">%1</rdf:li></rdf:Alt>"
-        "</dc:description></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>")
-                            .arg(QString(100000, QLatin1Char('a')));
+    const QString xmp =
+        QStringLiteral(
+            "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+            "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+            "xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+            "tiff:Orientation=\"6\"><dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">%1</rdf:li></rdf:Alt>"
+            "</dc:description></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>")
+            .arg(QString(100000, QLatin1Char('a')));
     QImage tagged(8, 8, QImage::Format_RGB32);
     tagged.fill(Qt::gray);
     tagged.setText(QStringLiteral("XML:com.adobe.xmp"), xmp);

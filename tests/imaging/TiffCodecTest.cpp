@@ -1,7 +1,7 @@
 // TIFF encoder: the bytes are read back with libtiff itself (and tiffinfo) to
 // check the sample layout, compression, byte order and pixel values.
-#include "TestSupport.h"
 #include "imaging/TiffCodec.h"
+#include "TestSupport.h"
 
 #include <QFile>
 #include <QRgbaFloat32>
@@ -33,12 +33,11 @@ struct DecodedTiff {
     std::vector<unsigned char> pixels; // host-order samples, rows packed
     qsizetype rowBytes = 0;
 
-    template <typename T>
-    T sample(int x, int y, int channel) const
+    template <typename T> T sample(int x, int y, int channel) const
     {
         T v;
-        const size_t offset = size_t(y) * size_t(rowBytes)
-            + (size_t(x) * samplesPerPixel + size_t(channel)) * sizeof(T);
+        const size_t offset =
+            size_t(y) * size_t(rowBytes) + (size_t(x) * samplesPerPixel + size_t(channel)) * sizeof(T);
         std::memcpy(&v, pixels.data() + offset, sizeof(T));
         return v;
     }
@@ -94,17 +93,26 @@ QByteArray hostHeader()
 }
 
 // 16-bit values that an 8-bit round trip could not produce (not multiples of 257).
-quint16 gradient16(int x, int y, int c) { return quint16((x * 977 + y * 131 + c * 4099 + 3) % 65536); }
-quint8 gradient8(int x, int y, int c) { return quint8((x * 7 + y * 13 + c * 71) % 256); }
+quint16 gradient16(int x, int y, int c)
+{
+    return quint16((x * 977 + y * 131 + c * 4099 + 3) % 65536);
+}
+quint8 gradient8(int x, int y, int c)
+{
+    return quint8((x * 7 + y * 13 + c * 71) % 256);
+}
 // Floats outside 0..1 too: a float file must keep scene-referred values as they are.
-float gradientF(int x, int y, int c) { return float(x) * 0.0173f - float(y) * 0.0041f + float(c) * 0.37f; }
+float gradientF(int x, int y, int c)
+{
+    return float(x) * 0.0173f - float(y) * 0.0041f + float(c) * 0.37f;
+}
 
 // An opaque canvas of the native layout for `bits`, filled with the gradient for that depth.
 QImage nativeCanvas(int bits, int w, int h)
 {
-    const QImage::Format format = bits == 8 ? QImage::Format_RGB32
-        : bits == 16                        ? QImage::Format_RGBX64
-                                            : QImage::Format_RGBX32FPx4;
+    const QImage::Format format = bits == 8    ? QImage::Format_RGB32
+                                  : bits == 16 ? QImage::Format_RGBX64
+                                               : QImage::Format_RGBX32FPx4;
     QImage img(w, h, format);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
@@ -112,8 +120,8 @@ QImage nativeCanvas(int bits, int w, int h)
                 reinterpret_cast<QRgb*>(img.scanLine(y))[x] =
                     qRgb(gradient8(x, y, 0), gradient8(x, y, 1), gradient8(x, y, 2));
             } else if (bits == 16) {
-                reinterpret_cast<QRgba64*>(img.scanLine(y))[x] = QRgba64::fromRgba64(
-                    gradient16(x, y, 0), gradient16(x, y, 1), gradient16(x, y, 2), 65535);
+                reinterpret_cast<QRgba64*>(img.scanLine(y))[x] =
+                    QRgba64::fromRgba64(gradient16(x, y, 0), gradient16(x, y, 1), gradient16(x, y, 2), 65535);
             } else {
                 reinterpret_cast<QRgbaFloat32*>(img.scanLine(y))[x] =
                     QRgbaFloat32{gradientF(x, y, 0), gradientF(x, y, 1), gradientF(x, y, 2), 1.0f};
@@ -162,7 +170,7 @@ TEST_P(TiffLayoutTest, TagsHeaderAndSamplesRoundTrip)
     ASSERT_TRUE(d.ok);
 
     const QByteArray expectedHeader = c.byteOrder == kLittle ? QByteArray("II")
-        : c.byteOrder == kBig                                ? QByteArray("MM")
+                                      : c.byteOrder == kBig  ? QByteArray("MM")
                                                              : hostHeader();
     EXPECT_EQ(d.header, expectedHeader);
     EXPECT_EQ(d.width, uint32_t(w));
@@ -221,7 +229,7 @@ TEST(TiffCodec, ConvertsCanvasToRequestedDepth)
         int bits;
     };
     const Case cases[] = {
-        {QImage::Format_RGB32, 16}, {QImage::Format_RGB32, 32}, {QImage::Format_RGB888, 16},
+        {QImage::Format_RGB32, 16}, {QImage::Format_RGB32, 32},     {QImage::Format_RGB888, 16},
         {QImage::Format_RGBX64, 8}, {QImage::Format_RGBX32FPx4, 8}, {QImage::Format_RGB888, 8},
     };
     for (const Case& c : cases) {
@@ -237,8 +245,8 @@ TEST(TiffCodec, ConvertsCanvasToRequestedDepth)
         for (int x = 0; x < 4; ++x) {
             const int rgb[3] = {colours[x].red(), colours[x].green(), colours[x].blue()};
             for (int ch = 0; ch < 3; ++ch) {
-                SCOPED_TRACE(testing::Message() << "format " << c.format << " bits " << c.bits
-                                                << " pixel " << x << " channel " << ch);
+                SCOPED_TRACE(testing::Message()
+                             << "format " << c.format << " bits " << c.bits << " pixel " << x << " channel " << ch);
                 if (c.bits == 8)
                     EXPECT_EQ(d.sample<uint8_t>(x, 0, ch), rgb[ch]);
                 else if (c.bits == 16)
@@ -280,8 +288,8 @@ TEST(TiffCodec, AlphaIsWrittenStraight)
         {QImage::Format_ARGB32_Premultiplied, 16, 257.0}, // 8-bit premultiplied source: 8-bit accuracy
         {QImage::Format_ARGB32, 8, 0.0},
     };
-    const QColor colours[] = {QColor(200, 100, 50, 255), QColor(10, 250, 128, 128),
-                              QColor(255, 0, 90, 200), QColor(33, 66, 99, 160), QColor(0, 0, 0, 0)};
+    const QColor colours[] = {QColor(200, 100, 50, 255), QColor(10, 250, 128, 128), QColor(255, 0, 90, 200),
+                              QColor(33, 66, 99, 160), QColor(0, 0, 0, 0)};
     const int n = int(std::size(colours));
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "format " << c.format << " bits " << c.bits);
@@ -323,12 +331,12 @@ TEST(TiffCodec, GrayscaleWritesOneSample)
         int bits;
     };
     const Case cases[] = {
-        {QImage::Format_RGB32, 8},         {QImage::Format_ARGB32_Premultiplied, 8},
-        {QImage::Format_RGBX64, 16},       {QImage::Format_RGBA64_Premultiplied, 16},
-        {QImage::Format_RGBX32FPx4, 32},   {QImage::Format_RGBA32FPx4_Premultiplied, 32},
+        {QImage::Format_RGB32, 8},       {QImage::Format_ARGB32_Premultiplied, 8},
+        {QImage::Format_RGBX64, 16},     {QImage::Format_RGBA64_Premultiplied, 16},
+        {QImage::Format_RGBX32FPx4, 32}, {QImage::Format_RGBA32FPx4_Premultiplied, 32},
     };
-    const QColor colours[] = {QColor(0, 0, 0), QColor(255, 255, 255), QColor(93, 93, 93),
-                              QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255)};
+    const QColor colours[] = {QColor(0, 0, 0),   QColor(255, 255, 255), QColor(93, 93, 93),
+                              QColor(255, 0, 0), QColor(0, 255, 0),     QColor(0, 0, 255)};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "format " << c.format << " bits " << c.bits);
         const bool alpha = QImage(1, 1, c.format).hasAlphaChannel();
@@ -343,9 +351,9 @@ TEST(TiffCodec, GrayscaleWritesOneSample)
         ASSERT_EQ(d.samplesPerPixel, alpha ? 2 : 1);
         EXPECT_EQ(d.extraSamples.size(), alpha ? 1u : 0u);
         auto grey = [&](int x) {
-            return c.bits == 8 ? double(d.sample<uint8_t>(x, 0, 0)) / 255.0
-                : c.bits == 16 ? double(d.sample<uint16_t>(x, 0, 0)) / 65535.0
-                               : double(d.sample<float>(x, 0, 0));
+            return c.bits == 8    ? double(d.sample<uint8_t>(x, 0, 0)) / 255.0
+                   : c.bits == 16 ? double(d.sample<uint16_t>(x, 0, 0)) / 65535.0
+                                  : double(d.sample<float>(x, 0, 0));
         };
         EXPECT_NEAR(grey(0), 0.0, 1e-6);
         EXPECT_NEAR(grey(1), 1.0, 1e-6);
@@ -354,9 +362,9 @@ TEST(TiffCodec, GrayscaleWritesOneSample)
         EXPECT_GT(grey(3), grey(5));
         EXPECT_GT(grey(5), 0.0);
         if (alpha) {
-            const double a = c.bits == 8 ? d.sample<uint8_t>(0, 0, 1) / 255.0
-                : c.bits == 16           ? d.sample<uint16_t>(0, 0, 1) / 65535.0
-                                         : d.sample<float>(0, 0, 1);
+            const double a = c.bits == 8    ? d.sample<uint8_t>(0, 0, 1) / 255.0
+                             : c.bits == 16 ? d.sample<uint16_t>(0, 0, 1) / 65535.0
+                                            : d.sample<float>(0, 0, 1);
             EXPECT_NEAR(a, 1.0, 1e-6);
         }
     }
@@ -382,8 +390,9 @@ TEST(TiffCodec, WritesResolutionInDpi)
 TEST(TiffCodec, TiffinfoDecodesEveryStrip)
 {
     QTemporaryDir dir;
-    for (const TiffWriteOptions& options : {TiffWriteOptions{16, 5, kBig, false}, TiffWriteOptions{32, 5, kLittle, false},
-                                            TiffWriteOptions{8, 32773, 0, true}}) {
+    for (const TiffWriteOptions& options :
+         {TiffWriteOptions{16, 5, kBig, false}, TiffWriteOptions{32, 5, kLittle, false},
+          TiffWriteOptions{8, 32773, 0, true}}) {
         QByteArray bytes;
         ASSERT_TRUE(qrv::encodeTiff(nativeCanvas(options.bits, 301, 257), options, &bytes));
         const QString path = dir.filePath(QStringLiteral("big.tif"));

@@ -17,8 +17,8 @@ protected:
     void SetUp() override
     {
         // root/ b.jpg a.jpg .hidden.jpg  sub/ c.jpg  sub/deeper/ d.jpg  sub/deeper/deepest/ e.jpg  loop -> root
-        for (const char* f : {"b.jpg", "a.jpg", ".hidden.jpg", "sub/c.jpg", "sub/deeper/d.jpg",
-                              "sub/deeper/deepest/e.jpg"}) {
+        for (const char* f :
+             {"b.jpg", "a.jpg", ".hidden.jpg", "sub/c.jpg", "sub/deeper/d.jpg", "sub/deeper/deepest/e.jpg"}) {
             const QString path = root(QLatin1String(f));
             QDir().mkpath(QFileInfo(path).absolutePath());
             QFile file(path);
@@ -50,7 +50,9 @@ TEST_F(ImportWalk, DepthLimitsTheSearch)
         {true, 0, {".hidden.jpg", "a.jpg", "b.jpg", "loop", "sub"}},
         {true, 1, {".hidden.jpg", "a.jpg", "b.jpg", "loop", "sub/c.jpg"}},
         {true, 2, {".hidden.jpg", "a.jpg", "b.jpg", "loop", "sub/c.jpg", "sub/deeper/d.jpg"}},
-        {true, 9, {".hidden.jpg", "a.jpg", "b.jpg", "loop", "sub/c.jpg", "sub/deeper/d.jpg", "sub/deeper/deepest/e.jpg"}},
+        {true,
+         9,
+         {".hidden.jpg", "a.jpg", "b.jpg", "loop", "sub/c.jpg", "sub/deeper/d.jpg", "sub/deeper/deepest/e.jpg"}},
     };
     for (const auto& c : cases) {
         ImportWalkOptions options;
@@ -67,17 +69,18 @@ TEST_F(ImportWalk, DepthIsCountedPerChosenFolder)
     options.searchSubFolders = true;
     options.levelLimit = 1;
     // Two chosen paths: a single file first must not change how deep the folder is searched.
-    const QStringList got = names(walkImportPaths({root(QStringLiteral("a.jpg")), root(QStringLiteral("sub"))}, options));
-    EXPECT_EQ(got, (QStringList{QStringLiteral("a.jpg"), QStringLiteral("sub/c.jpg"), QStringLiteral("sub/deeper/d.jpg")}));
+    const QStringList got =
+        names(walkImportPaths({root(QStringLiteral("a.jpg")), root(QStringLiteral("sub"))}, options));
+    EXPECT_EQ(got,
+              (QStringList{QStringLiteral("a.jpg"), QStringLiteral("sub/c.jpg"), QStringLiteral("sub/deeper/d.jpg")}));
 }
 
 TEST_F(ImportWalk, FilesAlreadyPresentAreSkippedButRepeatsInOneRunAreNot)
 {
     ImportWalkOptions options;
     options.alreadyPresent = {root(QStringLiteral("a.jpg"))};
-    const QStringList got = names(walkImportPaths({root(QStringLiteral("a.jpg")), root(QStringLiteral("b.jpg")),
-                                                   root(QStringLiteral("b.jpg"))},
-                                                  options));
+    const QStringList got = names(walkImportPaths(
+        {root(QStringLiteral("a.jpg")), root(QStringLiteral("b.jpg")), root(QStringLiteral("b.jpg"))}, options));
     EXPECT_EQ(got, (QStringList{QStringLiteral("b.jpg"), QStringLiteral("b.jpg")}));
 }
 

@@ -20,8 +20,8 @@ TEST(PreferencesStore, FileStoreWritesThroughAndKeepsTypes)
         s.setKeepAspect(false);
         s.setPercentWidth(33.5f);
         s.setRecentOutputPath({QStringLiteral("/one"), QStringLiteral("/two, with comma")});
-        s.setTIFFOptions({{QStringLiteral("bits"), 32}, {QStringLiteral("Compression"), 1},
-                          {QStringLiteral("byteOrder"), 0}});
+        s.setTIFFOptions(
+            {{QStringLiteral("bits"), 32}, {QStringLiteral("Compression"), 1}, {QStringLiteral("byteOrder"), 0}});
         // Flushed already: the file holds the value before the store is gone.
         ASSERT_TRUE(QFile::exists(path));
         EXPECT_EQ(QFile::permissions(path) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);

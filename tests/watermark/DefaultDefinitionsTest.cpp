@@ -19,7 +19,8 @@ using namespace qrv;
 
 TEST(DefaultDefinitions, BundledListReadsAndInstalls)
 {
-    const std::optional<QVariant> list = propertyListFromFile(AppPaths::resource(QStringLiteral("defaults/copydefaults.plist")));
+    const std::optional<QVariant> list =
+        propertyListFromFile(AppPaths::resource(QStringLiteral("defaults/copydefaults.plist")));
     ASSERT_TRUE(list.has_value());
     const QVariantList entries = list->toList();
     int frames = 0, watermarks = 0, presets = 0;
@@ -63,7 +64,8 @@ TEST(DefaultDefinitions, BundledListReadsAndInstalls)
     for (const QVariant& e : entries) {
         const QString folder = e.toMap().value(QStringLiteral("folder")).toString();
         const QString name = e.toMap().value(QStringLiteral("name")).toString();
-        EXPECT_TRUE(QFileInfo::exists(QDir(Converter::MyAppSupportDirectory()).filePath(folder.isEmpty() ? name : folder + QLatin1Char('/') + name)))
+        EXPECT_TRUE(QFileInfo::exists(QDir(Converter::MyAppSupportDirectory())
+                                          .filePath(folder.isEmpty() ? name : folder + QLatin1Char('/') + name)))
             << name.toStdString();
     }
 }

@@ -4,8 +4,8 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QFont>
-#include <QImageReader>
 #include <QImage>
+#include <QImageReader>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -17,7 +17,10 @@ using namespace qrv;
 
 namespace {
 
-QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
+QByteArray hex(const char* text)
+{
+    return QByteArray::fromHex(text);
+}
 
 struct WriteCase {
     const char* name;
@@ -46,8 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"boolTrue", [](StorageWriter& w) { w.appendBool(true); }, "01"},
         WriteCase{"boolFalse", [](StorageWriter& w) { w.appendBool(false); }, "00"},
         WriteCase{"noDate", [](StorageWriter& w) { w.appendDate(std::nullopt); }, "00 00 00 00 00 00 00 00"},
-        WriteCase{"date",
-                  [](StorageWriter& w) { w.appendDate(QDateTime::fromMSecsSinceEpoch(1500, Qt::UTC)); },
+        WriteCase{"date", [](StorageWriter& w) { w.appendDate(QDateTime::fromMSecsSinceEpoch(1500, Qt::UTC)); },
                   "00 00 00 00 00 00 F8 3F"},
         WriteCase{"string", [](StorageWriter& w) { w.appendString(QStringLiteral("Caf\u00e9")); },
                   "05 00 00 00 43 61 66 C3 A9"},
@@ -176,7 +178,7 @@ TEST(StorageRead, FixedFieldsPastTheEndFail)
 TEST(StorageImage, RoundTripsPixelsIncludingTranslucentOnes)
 {
     QImage image(3, 2, QImage::Format_ARGB32);
-    const QRgb pixels[] = {qRgba(255, 0, 0, 255), qRgba(0, 255, 0, 128), qRgba(0, 0, 255, 0),
+    const QRgb pixels[] = {qRgba(255, 0, 0, 255), qRgba(0, 255, 0, 128),    qRgba(0, 0, 255, 0),
                            qRgba(10, 20, 30, 40), qRgba(200, 100, 50, 255), qRgba(1, 2, 3, 254)};
     for (int i = 0; i < 6; ++i)
         image.setPixel(i % 3, i / 3, pixels[i]);

@@ -1,9 +1,9 @@
 // Tags in watermark text, filled from real camera files and compared with the
 // exiftool readings kept beside them; the exposure-time fraction text.
 #include <QDate>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,9 +22,17 @@ TEST(FractionValue, WorkedValues)
     const struct {
         double v;
         const char* text;
-    } cases[] = {{0.008, "1 / 125"}, {0.5, "1 / 2"},   {0.3, "3 / 10"}, {2, "2 / 1"},
-                 {30, "30 / 1"},     {1.5, "3 / 2"},   {1, "1''"},      {0.00025, "1 / 3985"},
-                 {1.0000004, "1''"}, {0.25, "1 / 4"}, {1e12, "1000000000000 / 1"}};
+    } cases[] = {{0.008, "1 / 125"},
+                 {0.5, "1 / 2"},
+                 {0.3, "3 / 10"},
+                 {2, "2 / 1"},
+                 {30, "30 / 1"},
+                 {1.5, "3 / 2"},
+                 {1, "1''"},
+                 {0.00025, "1 / 3985"},
+                 {1.0000004, "1''"},
+                 {0.25, "1 / 4"},
+                 {1e12, "1000000000000 / 1"}};
     for (const auto& c : cases)
         EXPECT_EQ(fractionValue(c.v), QLatin1String(c.text)) << c.v;
 }
@@ -32,8 +40,8 @@ TEST(FractionValue, WorkedValues)
 TEST(FractionValue, FinishesForAnyNumber)
 {
     // Each of these would loop for ever (or for 10^12 steps) in a plain stepwise search.
-    for (const double v : {0.0, -0.3, -5.0, std::nan(""), double(INFINITY), -double(INFINITY), 1e12 + 0.37, 123456789.123, 1e300,
-                           -1e300, 4.9e-324, 0.9999}) {
+    for (const double v : {0.0, -0.3, -5.0, std::nan(""), double(INFINITY), -double(INFINITY), 1e12 + 0.37,
+                           123456789.123, 1e300, -1e300, 4.9e-324, 0.9999}) {
         const QString text = fractionValue(v);
         if (std::isfinite(v)) {
             EXPECT_TRUE(text.contains(QLatin1String(" / ")) || text.endsWith(QLatin1String("''"))) << v;
@@ -65,8 +73,8 @@ TEST(TagSubstitution, RealCameraFilesAgreeWithExiftool)
     for (const QJsonValue& entry : all) {
         const QJsonObject o = entry.toObject();
         const QString rel = o.value(QStringLiteral("SourceFile")).toString().mid(2);
-        if (!o.contains(QStringLiteral("IFD0:Model")) || !o.contains(QStringLiteral("ExifIFD:FNumber"))
-            || !o.contains(QStringLiteral("ExifIFD:ISO")) || !rel.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive))
+        if (!o.contains(QStringLiteral("IFD0:Model")) || !o.contains(QStringLiteral("ExifIFD:FNumber")) ||
+            !o.contains(QStringLiteral("ExifIFD:ISO")) || !rel.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive))
             continue;
         SCOPED_TRACE(rel.toStdString());
         const QString path = qrvtest::corpusFile(QStringLiteral("exif/") + rel);
@@ -77,7 +85,8 @@ TEST(TagSubstitution, RealCameraFilesAgreeWithExiftool)
         EXPECT_EQ(parts[0], o.value(QStringLiteral("IFD0:Make")).toVariant().toString().trimmed());
         EXPECT_EQ(parts[1], o.value(QStringLiteral("IFD0:Model")).toVariant().toString().trimmed());
         // A list of ISO values prints its first; numbers print their integer part (5.6 → 5).
-        const QString iso = o.value(QStringLiteral("ExifIFD:ISO")).toVariant().toString().section(QLatin1Char(' '), 0, 0);
+        const QString iso =
+            o.value(QStringLiteral("ExifIFD:ISO")).toVariant().toString().section(QLatin1Char(' '), 0, 0);
         EXPECT_EQ(parts[2], QString::number(qint64(iso.toDouble())));
         EXPECT_EQ(parts[3], QString::number(qint64(o.value(QStringLiteral("ExifIFD:FNumber")).toDouble())));
         if (o.contains(QStringLiteral("ExifIFD:FocalLength"))) {
@@ -109,16 +118,17 @@ TEST(TagSubstitution, DatesComeFromTheExifOrTheFile)
     const QDateTime taken(QDate(2015, 2, 9), QTime(22, 48, 10));
     const QLocale locale = QLocale::system();
     EXPECT_EQ(InfoContentStringForFile(canon, QStringLiteral("<Date> <Time>")),
-              locale.toString(taken.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-                  + locale.toString(taken.time(), QLocale::ShortFormat));
+              locale.toString(taken.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+                  locale.toString(taken.time(), QLocale::ShortFormat));
 
     // No EXIF date: the file's own date, not now.
     QTemporaryDir dir;
     const QString plain = dir.filePath(QStringLiteral("plain.png"));
     QImage(8, 8, QImage::Format_RGB32).save(plain);
-    const QString expected = locale.toString(QFileInfo(plain).birthTime().isValid() ? QFileInfo(plain).birthTime().date()
-                                                                                       : QFileInfo(plain).lastModified().date(),
-                                             QLocale::ShortFormat);
+    const QString expected =
+        locale.toString(QFileInfo(plain).birthTime().isValid() ? QFileInfo(plain).birthTime().date()
+                                                               : QFileInfo(plain).lastModified().date(),
+                        QLocale::ShortFormat);
     EXPECT_EQ(InfoContentStringForFile(plain, QStringLiteral("<Date>|<ISO>|<Model>")), expected + QStringLiteral("||"));
     // An unreadable file still fills what it can.
     EXPECT_EQ(InfoContentStringForFile(dir.filePath(QStringLiteral("gone.jpg")), QStringLiteral("[<Filename>] <ISO>!")),
