@@ -13,10 +13,12 @@
 #include <QColor>
 #include <QImage>
 #include <QPolygonF>
+#include <QString>
 #include <QVector>
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace qrv {
 

@@ -8,6 +8,8 @@
 #include "imaging/Histogram.h"
 #include "imaging/JpegCodec.h"
 
+#include <cmath>
+
 using qrv::Histogram;
 
 namespace {
