@@ -30,7 +30,27 @@ void Histogram::setCGImage(const QImage& image)
         fill(FormatNone, {});
         return;
     }
-    const bool grey = image.format() == QImage::Format_Grayscale8 || image.format() == QImage::Format_Grayscale16;
+    // Grey as the decoder reports it: grey formats, and palette or bitmap images whose colours are all grey.
+    const QImage::Format f = image.format();
+    const bool palette = f == QImage::Format_Indexed8 || f == QImage::Format_Mono || f == QImage::Format_MonoLSB;
+    const QList<QRgb> colours = palette ? image.colorTable() : QList<QRgb>();
+    const bool greyPalette =
+        palette && std::all_of(colours.cbegin(), colours.cend(), [](QRgb c) { return qIsGray(c); });
+    const bool grey = f == QImage::Format_Grayscale8 || f == QImage::Format_Grayscale16 || greyPalette;
+    if (greyPalette) {
+        // The palette's own grey levels, whatever the alpha of its entries.
+        const QImage indexed = image.convertToFormat(QImage::Format_Indexed8);
+        const QList<QRgb> table = indexed.colorTable();
+        std::vector<Bins> data(1, Bins{});
+        for (int y = 0; y < indexed.height(); ++y) {
+            const uchar* line = indexed.constScanLine(y);
+            for (int x = 0; x < indexed.width(); ++x)
+                if (line[x] < table.size())
+                    ++data[0][qRed(table[line[x]])];
+        }
+        fill(FormatGrayscale, std::move(data));
+        return;
+    }
     if (grey) {
         const QImage g = image.convertToFormat(QImage::Format_Grayscale8);
         std::vector<Bins> data(1, Bins{});

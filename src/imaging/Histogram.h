@@ -29,7 +29,8 @@ public:
     enum Format : std::int32_t { FormatNone = 0, FormatGrayscale = 1, FormatRgb = 2, FormatCmyk = 3 };
 
     // Counts a grey or colour image: one channel for grey formats
-    // (Grayscale8/16), three for every other format (converted to 8-bit RGB).
+    // (Grayscale8/16, and palette or bitmap images whose colours are all grey),
+    // three for every other format (converted to 8-bit RGB).
     // A null image leaves no channels.
     void setCGImage(const QImage& image);
     // Counts ink samples into four channels: a Format_RGBA8888 image whose four

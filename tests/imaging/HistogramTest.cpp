@@ -80,6 +80,30 @@ TEST(Histogram, CountsGreyRgbAndIgnoresAlpha)
     EXPECT_EQ(t.greenData()[100], 2u);
     EXPECT_EQ(t.blueData()[50], 2u);
 
+    // A bitmap or grey palette is grey, a coloured palette is RGB.
+    QImage bitmap(10, 1, QImage::Format_Mono);
+    bitmap.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    bitmap.fill(1);
+    bitmap.setPixel(0, 0, 0);
+    QImage palette(3, 1, QImage::Format_Indexed8);
+    palette.setColorTable({qRgb(0, 0, 0), qRgb(255, 0, 0)});
+    palette.fill(1);
+    Histogram b, p;
+    b.setCGImage(bitmap);
+    p.setCGImage(palette);
+    EXPECT_EQ(b.format(), Histogram::FormatGrayscale);
+    EXPECT_EQ(b.grayscaleData()[255], 9u);
+    EXPECT_EQ(b.grayscaleData()[0], 1u);
+    EXPECT_EQ(p.format(), Histogram::FormatRgb);
+    EXPECT_EQ(p.redData()[255], 3u);
+    QImage clearGrey(4, 1, QImage::Format_Indexed8); // grey and alpha: the grey level is counted
+    clearGrey.setColorTable({qRgba(128, 128, 128, 0), qRgba(40, 40, 40, 255)});
+    clearGrey.fill(0);
+    Histogram cg;
+    cg.setCGImage(clearGrey);
+    EXPECT_EQ(cg.format(), Histogram::FormatGrayscale);
+    EXPECT_EQ(cg.grayscaleData()[128], 4u);
+
     Histogram none;
     none.setCGImage(QImage());
     EXPECT_EQ(none.channels(), 0);
