@@ -41,6 +41,7 @@ struct DecodeState {
     QSize minSize;
     QString failure;                  // set when the decode stops for a reason of ours
     std::unique_ptr<CmykToSrgb> cmyk; // CMYK sources only
+    bool keepCmyk = false;            // CMYK sources only, their ink samples kept as they are
 };
 
 // The ICC profile of the APP2 markers saved while reading the header.
@@ -98,6 +99,12 @@ bool runDecode(DecodeState& s, const uchar* data, size_t size)
         cinfo.out_color_space = JCS_EXT_BGRX; // QImage::Format_RGB32 in memory on little-endian
         break;
     }
+    if (s.keepCmyk && !cmyk) {
+        s.failure = QStringLiteral("not a CMYK image");
+        return false;
+    }
+    if (s.keepCmyk)
+        format = QImage::Format_RGBA8888; // four bytes a pixel: C, M, Y, K
     cinfo.scale_num = unsigned(chooseScaleNumerator(cinfo.image_width, cinfo.image_height, s.minSize));
     cinfo.scale_denom = 8;
     jpeg_calc_output_dimensions(&cinfo);
@@ -108,7 +115,7 @@ bool runDecode(DecodeState& s, const uchar* data, size_t size)
     s.image = QImage(int(cinfo.output_width), int(cinfo.output_height), format);
     if (s.image.isNull())
         return false;
-    if (cmyk) {
+    if (cmyk && !s.keepCmyk) {
         s.row.resize(size_t(cinfo.output_width) * 4);
         // Files with an Adobe marker store inverted CMYK.
         s.cmyk = std::make_unique<CmykToSrgb>(embeddedProfile(cinfo), bool(cinfo.saw_Adobe_marker));
@@ -117,10 +124,13 @@ bool runDecode(DecodeState& s, const uchar* data, size_t size)
     jpeg_start_decompress(&cinfo);
     while (cinfo.output_scanline < cinfo.output_height) {
         const int y = int(cinfo.output_scanline);
-        JSAMPROW target = cmyk ? s.row.data() : reinterpret_cast<JSAMPROW>(s.image.scanLine(y));
+        JSAMPROW target = s.cmyk ? s.row.data() : reinterpret_cast<JSAMPROW>(s.image.scanLine(y));
         if (jpeg_read_scanlines(&cinfo, &target, 1) != 1)
             return false;
-        if (cmyk)
+        if (s.keepCmyk && cinfo.saw_Adobe_marker) // stored inverted: make them ink amounts
+            for (JDIMENSION i = 0; i < cinfo.output_width * 4; ++i)
+                target[i] = JSAMPLE(255 - target[i]);
+        if (s.cmyk)
             s.cmyk->convertRow(s.row.data(), reinterpret_cast<QRgb*>(s.image.scanLine(y)), int(cinfo.output_width));
     }
     if (cinfo.density_unit == 1 && cinfo.X_density > 0 && cinfo.Y_density > 0) {
@@ -159,6 +169,8 @@ bool looksLikeJpeg(const uchar* data, size_t size)
     return size > 3 && data[0] == 0xFF && data[1] == 0xD8;
 }
 
+bool decodeJpegStream(const uchar* data, size_t size, QSize minSize, bool keepCmyk, QImage* out, QString* error);
+
 } // namespace
 
 bool readJpegHeader(const uchar* data, size_t size, JpegHeader* header, QString* error)
@@ -177,10 +189,23 @@ bool readJpegHeader(const uchar* data, size_t size, JpegHeader* header, QString*
 
 bool decodeJpeg(const uchar* data, size_t size, QSize minSize, QImage* out, QString* error)
 {
+    return decodeJpegStream(data, size, minSize, false, out, error);
+}
+
+bool decodeJpegCmyk(const uchar* data, size_t size, QSize minSize, QImage* out, QString* error)
+{
+    return decodeJpegStream(data, size, minSize, true, out, error);
+}
+
+namespace {
+
+bool decodeJpegStream(const uchar* data, size_t size, QSize minSize, bool keepCmyk, QImage* out, QString* error)
+{
     if (!looksLikeJpeg(data, size))
         return false;
     DecodeState s;
     s.minSize = minSize;
+    s.keepCmyk = keepCmyk;
     setUpDecoder(s);
     const bool ok = runDecode(s, data, size);
     jpeg_destroy_decompress(&s.cinfo);
@@ -195,8 +220,6 @@ bool decodeJpeg(const uchar* data, size_t size, QSize minSize, QImage* out, QStr
     *out = std::move(s.image);
     return true;
 }
-
-namespace {
 
 struct EncodeState {
     jpeg_compress_struct cinfo;

@@ -27,6 +27,11 @@ bool readJpegHeader(const uchar* data, size_t size, JpegHeader* header, QString*
 // pixel limit; `error` (when given) then receives the reason in words for the
 // user.
 bool decodeJpeg(const uchar* data, size_t size, QSize minSize, QImage* out, QString* error = nullptr);
+// Decodes a CMYK (or YCCK) stream without any colour conversion, into a
+// Format_RGBA8888 image used as a container: its four bytes per pixel are the
+// file's cyan, magenta, yellow and black ink amounts (0 = no ink; Adobe's
+// inverted samples are turned back). Fails for streams of any other colour space.
+bool decodeJpegCmyk(const uchar* data, size_t size, QSize minSize, QImage* out, QString* error = nullptr);
 
 // Encodes RGB32/ARGB32 (alpha dropped) or Grayscale8 at quality 0..100.
 bool encodeJpeg(const QImage& image, int quality, QByteArray* out);
