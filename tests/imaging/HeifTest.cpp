@@ -12,7 +12,9 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <array>
 #include <gtest/gtest.h>
+#include <libheif/heif.h>
 
 #include "TestSupport.h"
 #include "convert/FileConversion.h"
@@ -83,6 +85,39 @@ double differenceAroundTheMiddle(const QImage& a, const QImage& b)
         }
     }
     return sum / (3.0 * count);
+}
+
+// Writes a w × h HEIC with 10-bit samples: the left half `left`, the right
+// half `right` (0..1023 each). False when libheif here has no HEVC encoder.
+bool writeTenBitHeif(const QString& path, int w, int h, const std::array<uint16_t, 3>& left,
+                     const std::array<uint16_t, 3>& right)
+{
+    heif_context* ctx = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    if (heif_context_get_encoder_for_format(ctx, heif_compression_HEVC, &encoder).code != heif_error_Ok) {
+        heif_context_free(ctx);
+        return false;
+    }
+    heif_encoder_set_lossy_quality(encoder, 95);
+    heif_image* image = nullptr;
+    heif_image_create(w, h, heif_colorspace_RGB, heif_chroma_interleaved_RRGGBB_LE, &image);
+    heif_image_add_plane(image, heif_channel_interleaved, w, h, 10);
+    int stride = 0;
+    uint8_t* data = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const uint16_t v = (x < w / 2 ? left : right)[size_t(c)];
+                uint8_t* p = data + qsizetype(stride) * y + (x * 3 + c) * 2;
+                p[0] = uint8_t(v & 0xff);
+                p[1] = uint8_t(v >> 8);
+            }
+    const bool ok = heif_context_encode_image(ctx, image, encoder, nullptr, nullptr).code == heif_error_Ok &&
+                    heif_context_write_to_file(ctx, QFile::encodeName(path).constData()).code == heif_error_Ok;
+    heif_image_release(image);
+    heif_encoder_release(encoder);
+    heif_context_free(ctx);
+    return ok;
 }
 
 class Heif : public ::testing::Test {
@@ -252,4 +287,71 @@ TEST_F(Heif, AlphaAndProfilesComeWithThePicture)
         for (int x = 0; x < image.width(); ++x)
             clear += qAlpha(image.pixel(x, y)) == 0;
     EXPECT_GT(clear, 0);
+}
+
+TEST_F(Heif, TenBitSamplesArriveAsSixteenBit)
+{
+    const QString path = out(QStringLiteral("deep.heic"));
+    if (!writeTenBitHeif(path, 64, 32, {1023, 512, 0}, {0, 256, 1023}))
+        GTEST_SKIP() << "libheif has no HEVC encoder here";
+    const std::optional<ImageProbe> probe = probeImageFile(path);
+    ASSERT_TRUE(probe.has_value());
+    EXPECT_EQ(probe->size, QSize(64, 32));
+    EXPECT_EQ(probe->bitsPerSample, 16);
+
+    QString error;
+    const std::optional<DecodedImage> decoded = decodeImageFile(path, {}, &error);
+    ASSERT_TRUE(decoded.has_value()) << error.toStdString();
+    EXPECT_EQ(decoded->bitsPerSample, 16);
+    ASSERT_EQ(decoded->image.size(), QSize(64, 32));
+    EXPECT_EQ(decoded->image.format(), QImage::Format_RGBX64);
+    // 10-bit values stretched to 16 bits: 1023 → 65535, 512 → 32800, 256 → 16400.
+    const struct {
+        QPoint at;
+        int r, g, b;
+    } probes[] = {{{16, 16}, 65535, 32800, 0}, {{48, 16}, 0, 16400, 65535}};
+    for (const auto& p : probes) {
+        const QRgba64 c = decoded->image.pixelColor(p.at).rgba64();
+        EXPECT_NEAR(c.red(), p.r, 1200) << p.at.x();
+        EXPECT_NEAR(c.green(), p.g, 1200) << p.at.x();
+        EXPECT_NEAR(c.blue(), p.b, 1200) << p.at.x();
+        EXPECT_EQ(c.alpha(), 65535);
+    }
+}
+
+TEST_F(Heif, SmallRequestsUseTheStoredThumbnailTurnedLikeThePicture)
+{
+    QRV_REQUIRE_CORPUS();
+    // Both carry a thumbnail; the greyhounds' picture is turned by the container.
+    const struct {
+        const char* file;
+        QSize full;
+    } cases[] = {
+        {"metadata-extractor/IMG_1034.heic", QSize(4032, 3024)},
+        {"oiio/greyhounds-looking-for-a-table.heic", QSize(3024, 4032)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = qrvtest::corpusFile(QStringLiteral("heif/") + QLatin1String(c.file));
+        QSize asked;
+        const auto small = [&asked](QSize full) {
+            asked = full;
+            return full.scaled(160, 160, Qt::KeepAspectRatio);
+        };
+        const std::optional<DecodedImage> thumb = decodeImageFile(path, small);
+        ASSERT_TRUE(thumb.has_value());
+        EXPECT_EQ(asked, c.full);
+        EXPECT_EQ(thumb->fullSize, c.full);
+        const QSize got = thumb->image.size();
+        EXPECT_GE(std::min(got.width(), got.height()), 120);
+        EXPECT_LT(got.width(), c.full.width() / 4) << "the full picture was decoded";
+        EXPECT_EQ(got.width() < got.height(), c.full.width() < c.full.height());
+
+        // The same view as the full picture brought to the same size.
+        const std::optional<DecodedImage> full = decodeImageFile(path);
+        ASSERT_TRUE(full.has_value());
+        const QImage reduced = full->image.scaled(got, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        EXPECT_LT(differenceAroundTheMiddle(thumb->image, reduced), 12.0);
+        EXPECT_GT(differenceAroundTheMiddle(thumb->image.mirrored(true, true), reduced), 20.0);
+    }
 }
