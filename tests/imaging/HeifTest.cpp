@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <array>
 #include <gtest/gtest.h>
 #include <libheif/heif.h>
@@ -354,4 +355,32 @@ TEST_F(Heif, SmallRequestsUseTheStoredThumbnailTurnedLikeThePicture)
         EXPECT_LT(differenceAroundTheMiddle(thumb->image, reduced), 12.0);
         EXPECT_GT(differenceAroundTheMiddle(thumb->image.mirrored(true, true), reduced), 20.0);
     }
+}
+
+TEST_F(Heif, AClaimedSizeOverThePixelLimitIsRefusedBeforeDecoding)
+{
+    const QString path = out(QStringLiteral("claims.heic"));
+    // Square: the encoder's coded size is then the picture's, with one extent.
+    if (!writeTenBitHeif(path, 64, 64, {0, 0, 0}, {0, 0, 0}))
+        GTEST_SKIP() << "libheif has no HEVC encoder here";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    // The image's extent property: "ispe", version and flags, width, height.
+    const qsizetype at = bytes.indexOf("ispe");
+    ASSERT_GT(at, 0);
+    ASSERT_EQ(bytes.indexOf("ispe", at + 1), -1);
+    qToBigEndian(quint32(30000), bytes.data() + at + 8);
+    qToBigEndian(quint32(30000), bytes.data() + at + 12);
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+
+    const std::optional<ImageProbe> probe = probeImageFile(path);
+    ASSERT_TRUE(probe.has_value());
+    EXPECT_EQ(probe->size, QSize(30000, 30000));
+    QString error;
+    EXPECT_FALSE(decodeImageFile(path, {}, &error).has_value());
+    EXPECT_EQ(error, QStringLiteral("over the pixel limit: 30000 \u00d7 30000"));
+    EXPECT_FALSE(wrapper.load(path, true));
 }
