@@ -162,6 +162,42 @@ QImage toQImage(const heif_image* image, bool alpha, bool premultiplied, int bit
     return out;
 }
 
+// Decodes one image item, upright, into a QImage; null with `error` set on failure.
+QImage decodeItem(const heif_image_handle* item, QString* error)
+{
+    const bool alpha = heif_image_handle_has_alpha_channel(item) != 0;
+    const bool premultiplied = alpha && heif_image_handle_is_premultiplied_alpha(item) != 0;
+    const bool deep = heif_image_handle_get_luma_bits_per_pixel(item) > 8;
+    const heif_chroma chroma = deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+                                    : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+    std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
+    if (options)
+        options->ignore_transformations = 0; // the container's rotation, mirror and crop make it upright
+    heif_image* decoded = nullptr;
+    const heif_error err = heif_decode_image(item, &decoded, heif_colorspace_RGB, chroma, options.get());
+    Image image(decoded);
+    if (err.code != heif_error_Ok || !image) {
+        *error = reasonOf(err);
+        return {};
+    }
+    const int bits = deep ? heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) : 8;
+    QImage picture = toQImage(image.get(), alpha, premultiplied, bits);
+    if (picture.isNull())
+        *error = QStringLiteral("cannot decode: the decoded picture is not usable");
+    return picture;
+}
+
+// The decoded record: the samples' depth is that of the file's picture.
+DecodedImage described(QImage picture, QSize full, const heif_image_handle* primary)
+{
+    DecodedImage d;
+    d.bitsPerSample = heif_image_handle_get_luma_bits_per_pixel(primary) > 8 ? 16 : 8;
+    d.colorModel = QStringLiteral("RGB");
+    d.image = std::move(picture);
+    d.fullSize = full;
+    return d;
+}
+
 } // namespace
 
 bool looksLikeHeif(QIODevice& device)
@@ -194,39 +230,20 @@ std::optional<DecodedImage> decodeHeifFile(const QString& path, const DecodeSize
         *error = pixelLimitReason(full.width(), full.height());
         return std::nullopt;
     }
-    Handle thumbnail = request ? thumbnailFor(primary.get(), full, request(full)) : nullptr;
-    const heif_image_handle* source = thumbnail ? thumbnail.get() : primary.get();
-
-    const bool alpha = heif_image_handle_has_alpha_channel(source) != 0;
-    const bool premultiplied = alpha && heif_image_handle_is_premultiplied_alpha(source) != 0;
-    const int lumaBits = heif_image_handle_get_luma_bits_per_pixel(source);
-    const bool deep = lumaBits > 8;
-    const heif_chroma chroma = deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
-                                    : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
-    std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
-    if (options)
-        options->ignore_transformations = 0; // the container's rotation, mirror and crop make it upright
-    heif_image* decoded = nullptr;
-    const heif_error err = heif_decode_image(source, &decoded, heif_colorspace_RGB, chroma, options.get());
-    Image image(decoded);
-    if (err.code != heif_error_Ok || !image) {
-        *error = reasonOf(err);
+    // A small request is served by the stored thumbnail; should that fail to
+    // decode, the picture itself still can.
+    if (request)
+        if (Handle thumbnail = thumbnailFor(primary.get(), full, request(full))) {
+            QString ignored;
+            QImage picture = decodeItem(thumbnail.get(), &ignored);
+            if (!picture.isNull())
+                return described(std::move(picture), full, primary.get());
+        }
+    QImage picture = decodeItem(primary.get(), error);
+    if (picture.isNull())
         return std::nullopt;
-    }
-    const int bits = deep ? heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) : 8;
-    QImage picture = toQImage(image.get(), alpha, premultiplied, bits);
-    if (picture.isNull()) {
-        *error = QStringLiteral("cannot decode: the decoded picture is not usable");
-        return std::nullopt;
-    }
-    DecodedImage d;
-    d.bitsPerSample = deep ? 16 : 8;
-    d.colorModel = QStringLiteral("RGB");
-    d.image = std::move(picture);
-    d.fullSize = full;
-    return d;
+    return described(std::move(picture), full, primary.get());
 }
-
 std::optional<ImageProbe> probeHeifFile(const QString& path)
 {
     Context context;

@@ -24,8 +24,9 @@ bool isHeifFile(const QString& path);
 
 // Decodes the primary image, upright. `request`, when given, is asked with the
 // upright size; when a thumbnail stored in the file is at least that large (and
-// of the same shape), the thumbnail is decoded instead. Samples deeper than 8
-// bits arrive as 16-bit RGBA. Refuses images over the pixel limit before any
+// of the same shape), the thumbnail is decoded instead (the picture itself when
+// the thumbnail cannot be). Samples deeper than 8 bits arrive as 16-bit RGBA
+// (RGBX when opaque), scaled to the full 16-bit range. Refuses images over the pixel limit before any
 // pixel is decoded; `error` (never null) then says why, in libheif's words
 // for damaged files.
 std::optional<DecodedImage> decodeHeifFile(const QString& path, const DecodeSizeRequest& request, QString* error);

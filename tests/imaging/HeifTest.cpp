@@ -26,6 +26,13 @@
 
 using namespace qrv;
 
+// The HEVC encoder that writes the deep fixtures keeps one allocation of its
+// 10-bit library for the life of the process; the leak checker is told so.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libx265.so\n";
+}
+
 namespace {
 
 ConversionParameters boxParams(int w, int h)
