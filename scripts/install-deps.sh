@@ -15,6 +15,8 @@ PACKAGES=(
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libimagequant-dev
   # colour conversion of CMYK sources through their profiles
   liblcms2-dev
+  # HEIF/HEIC/AVIF (libheif1 brings its HEVC and AV1 decoders: libde265, dav1d, aom)
+  libheif-dev libheif1 libde265-0 libdav1d6 libaom3
   # definition files, PDF, desktop integration (later steps)
   libplist-dev libqpdf-dev libglib2.0-dev
   # tests

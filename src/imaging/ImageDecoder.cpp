@@ -7,6 +7,7 @@
 #include <tiffio.h>
 
 #include "imaging/CmykConversion.h"
+#include "imaging/HeifDecoder.h"
 #include "imaging/JpegCodec.h"
 #include "imaging/MagickDecoder.h"
 #include "imaging/PixelLimits.h"
@@ -152,6 +153,8 @@ std::optional<DecodedImage> decodeImageFile(const QString& path, const DecodeSiz
     char magic[2] = {0, 0};
     if (file.peek(magic, 2) == 2 && uchar(magic[0]) == 0xFF && uchar(magic[1]) == 0xD8)
         return decodeJpegFile(file, request, error);
+    if (looksLikeHeif(file))
+        return decodeHeifFile(path, request, error);
     file.close();
 
     if (isRawExtension(suffix))
@@ -199,6 +202,8 @@ std::optional<ImageProbe> probeImageFile(const QString& path)
                                                     : QStringLiteral("RGB");
         return probe;
     }
+    if (looksLikeHeif(file))
+        return probeHeifFile(path);
     file.close();
     if (!isRawExtension(suffix)) {
         QImageReader reader(path);
@@ -235,9 +240,9 @@ QStringList decodableExtensions()
     QStringList list;
     for (const QByteArray& f : QImageReader::supportedImageFormats())
         list << QString::fromLatin1(f).toLower();
-    for (const char* ext :
-         {"dng", "cr2", "crw", "nef",  "orf", "raf", "dcr", "mrw",   "srf", "arw",  "rw2",  "pef", "psd",
-          "exr", "hdr", "sgi", "pict", "pct", "pic", "tga", "targa", "fpx", "fpix", "ptng", "pnt", "mac"})
+    for (const char* ext : {"dng",   "cr2", "crw",  "nef",  "orf", "raf", "dcr",  "mrw",  "srf", "arw",
+                            "rw2",   "pef", "psd",  "exr",  "hdr", "sgi", "pict", "pct",  "pic", "tga",
+                            "targa", "fpx", "fpix", "ptng", "pnt", "mac", "heic", "heif", "hif", "avif"})
         list << QLatin1String(ext);
     list.removeDuplicates();
     return list;

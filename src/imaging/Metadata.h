@@ -43,6 +43,15 @@ std::optional<SourceMetadata> readMetadata(const QString& path);
 // The same for a complete image file held in memory.
 std::optional<SourceMetadata> readMetadataFromData(const QByteArray& fileBytes);
 
+// The same for a container that keeps its metadata as separate blocks (HEIF
+// items): `exif` starting at the TIFF header, `xmp` the packet text, and the ICC
+// profile. With `pixelsUpright` (the container turned the picture while it was
+// decoded) the record reports orientation 1 and the packet carries 1 in EXIF and
+// XMP; the {TIFF} group still shows the tag as stored. A damaged block is left
+// out. std::nullopt when all three are empty.
+std::optional<SourceMetadata> readMetadataFromBlocks(const QByteArray& exif, const QByteArray& xmp,
+                                                     const QByteArray& iccProfile, bool pixelsUpright);
+
 // The EXIF/XMP orientation of a source: 1..8, and 1 when absent or out of range.
 int orientationOf(const SourceMetadata& metadata);
 

@@ -2,6 +2,7 @@
 // the rest of the program reads (see Metadata.h), with copies of the containers
 // kept so the save step can write them into the converted file.
 #include "imaging/Exiv2Session.h"
+#include "imaging/HeifDecoder.h"
 #include "imaging/IccProfile.h"
 #include "imaging/Metadata.h"
 #include "imaging/MetadataValues.h"
@@ -438,13 +439,77 @@ std::optional<SourceMetadata> readFromIo(Exiv2::BasicIo::AutoPtr io)
     }
 }
 
+// In a container that turns its picture itself, the decoded picture is upright:
+// the EXIF and XMP orientation describe only the coded picture. The record says
+// so (orientation 1) and the kept packet carries 1, so neither this program nor
+// a reader of the converted file turns the picture a second time. The file's
+// own tag stays visible in the {TIFF} group.
+void treatAsUpright(SourceMetadata& meta, MetadataPacket& packet)
+{
+    if (meta.properties.contains(QStringLiteral("Orientation")))
+        meta.properties.insert(QStringLiteral("Orientation"), 1);
+    const auto exifIt = packet.exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+    if (exifIt != packet.exif.end())
+        packet.exif["Exif.Image.Orientation"] = uint16_t(1);
+    const auto xmpIt = packet.xmp.findKey(Exiv2::XmpKey("Xmp.tiff.Orientation"));
+    if (xmpIt != packet.xmp.end())
+        xmpIt->setValue("1");
+}
+
 } // namespace
+
+std::optional<SourceMetadata> readMetadataFromBlocks(const QByteArray& exif, const QByteArray& xmp,
+                                                     const QByteArray& iccProfile, bool pixelsUpright)
+{
+    if (exif.isEmpty() && xmp.isEmpty() && iccProfile.isEmpty())
+        return std::nullopt;
+    const auto lock = lockExiv2();
+    auto packet = std::make_shared<MetadataPacket>();
+    // A damaged block is left out; the other may still be good.
+    if (!exif.isEmpty()) {
+        try {
+            const Exiv2::ByteOrder order = Exiv2::ExifParser::decode(
+                packet->exif, reinterpret_cast<const Exiv2::byte*>(exif.constData()), uint32_t(exif.size()));
+            packet->byteOrder = order == Exiv2::invalidByteOrder ? Exiv2::littleEndian : order;
+        } catch (...) {
+            packet->exif.clear();
+        }
+    }
+    if (!xmp.isEmpty()) {
+        try {
+            if (Exiv2::XmpParser::decode(packet->xmp, std::string(xmp.constData(), size_t(xmp.size()))) != 0)
+                packet->xmp.clear();
+        } catch (...) {
+            packet->xmp.clear();
+        }
+    }
+    SourceMetadata meta;
+    meta.iccProfile = iccProfile;
+    meta.properties = buildProperties(*packet, meta.iccProfile);
+    if (pixelsUpright) {
+        try {
+            treatAsUpright(meta, *packet);
+        } catch (...) {
+            return std::nullopt;
+        }
+    }
+    meta.packet = std::move(packet);
+    return meta;
+}
 
 std::optional<SourceMetadata> readMetadata(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.isFile())
         return std::nullopt;
+    // HEIF keeps EXIF and XMP as items of its container, read through libheif
+    // (which also decodes the picture, already turned by the container).
+    if (isHeifFile(info.absoluteFilePath())) {
+        const std::optional<HeifMetadataBlocks> blocks = readHeifMetadataBlocks(info.absoluteFilePath());
+        if (!blocks)
+            return std::nullopt;
+        return readMetadataFromBlocks(blocks->exif, blocks->xmp, blocks->iccProfile, true);
+    }
     try {
         // A FileIo takes the path literally: no URL or "-" (stdin) interpretation.
         Exiv2::BasicIo::AutoPtr io(new Exiv2::FileIo(QFile::encodeName(info.absoluteFilePath()).toStdString()));

@@ -85,6 +85,50 @@ TEST_F(ConvertCli, CameraPhotosComeOutUprightWithTheirMetadata)
     }
 }
 
+TEST_F(ConvertCli, PhoneHeicAndAvifComeOutUprightWithTheirMetadata)
+{
+    QRV_REQUIRE_CORPUS();
+    // Both phones turn the picture with the container's box and also carry an
+    // EXIF orientation (8 and 6); applied twice, the picture would lie on its side.
+    const struct {
+        const char* file;
+        QSize upright;
+    } cases[] = {
+        {"heif/oiio/greyhounds-looking-for-a-table.heic", QSize(3024, 4032)},
+        {"heif/metadata-extractor/Issue 487.heic", QSize(3024, 4032)},
+        {"heif/metadata-extractor/Issue 649.avif", QSize(5472, 3648)},
+    };
+    QStringList args{QStringLiteral("--size"), QStringLiteral("1024x768"), QStringLiteral("-o"), out()};
+    for (const auto& c : cases)
+        args << qrvtest::corpusFile(QLatin1String(c.file));
+    QByteArray log;
+    ASSERT_EQ(run(args, &log), 0) << log.toStdString();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString src = qrvtest::corpusFile(QLatin1String(c.file));
+        const QString dst = out(QFileInfo(src).completeBaseName() + QStringLiteral(".jpg"));
+        const qrv::ResizeResult expect = qrv::fitIntoBox(c.upright.width(), c.upright.height(), 1024, 768, true);
+        EXPECT_EQ(QImageReader(dst).size(), QSize(expect.width, expect.height));
+        const QJsonObject before = qrvtest::exiftool(src);
+        const QJsonObject after = qrvtest::exiftool(dst);
+        ASSERT_FALSE(after.isEmpty());
+        EXPECT_EQ(after.value(QStringLiteral("IFD0:Orientation")).toInt(), 1);
+        for (const char* key : {"IFD0:Make", "IFD0:Model", "ExifIFD:DateTimeOriginal", "ExifIFD:ISO"}) {
+            EXPECT_FALSE(text(before, key).isEmpty()) << key;
+            EXPECT_EQ(text(after, key), text(before, key)) << key;
+        }
+        EXPECT_EQ(after.value(QStringLiteral("ExifIFD:ExifImageWidth")).toInt(), expect.width);
+        EXPECT_EQ(after.value(QStringLiteral("ExifIFD:ExifImageHeight")).toInt(), expect.height);
+    }
+
+    // A container without its index fails with libheif's words.
+    const QString bad = qrvtest::corpusFile(
+        QStringLiteral("bad/heif-metadata-extractor/IllegalArgumentException.HeifReader.processBoxes.heif"));
+    ASSERT_EQ(run({QStringLiteral("-o"), out(), bad}, &log), 1);
+    EXPECT_TRUE(QString::fromUtf8(log).contains(QStringLiteral("(cannot decode: Invalid input: No 'meta' box)")))
+        << log.toStdString();
+}
+
 TEST_F(ConvertCli, TiffOptionsOnTheCommandLine)
 {
     QRV_REQUIRE_CORPUS();

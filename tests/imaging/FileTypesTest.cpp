@@ -26,6 +26,12 @@ TEST(FileTypes, SupportAndPngChecks)
         {"/p/iTunesArtwork", true, true},
         {"/p/archive.tar.gz", false, false},
         {"/p/.hidden.jpeg", true, false},
+        {"/p/IMG_0001.HEIC", true, false},
+        {"/p/a.heic", true, false},
+        {"/p/a.heif", true, false},
+        {"/p/a.hif", true, false},
+        {"/p/a.avif", true, false},
+        {"/p/a.AVIF", true, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(SupportFileAtPath(QLatin1String(c.path)), c.supported) << c.path;
