@@ -6,6 +6,7 @@
 #include "cli/ConvertCommand.h"
 #include "cli/ConvertOptions.h"
 #include "cli/DefinitionCommand.h"
+#include "cli/FixPngCommand.h"
 #include "platform/Logging.h"
 
 namespace {
@@ -30,6 +31,8 @@ void printUsage(FILE* out)
                "  convert [options] INPUT... -o FOLDER   convert images into FOLDER\n"
                "  definition show FILE                   print a frame, watermark or preset file as JSON\n"
                "  definition create FILE.json -o FILE    write a definition file from JSON\n"
+               "  fix-png FILE...                        rewrite iPhone-optimised PNG files as standard PNG\n"
+               "                                         (the original kept as FILE.bak)\n"
                "  options-table                          print the options of 'convert' as a Markdown table\n"
                "\n"
                "Run 'qrv-convert convert --help' for the options of a command.\n",
@@ -71,6 +74,8 @@ int main(int argc, char** argv)
     }
     if (command == QLatin1String("definition"))
         return qrvcli::runDefinition(args);
+    if (command == QLatin1String("fix-png"))
+        return qrvcli::runFixPng(args);
     std::fprintf(stderr, "qrv-convert: unknown command '%s'\n\n", qPrintable(command));
     printUsage(stderr);
     return 2;

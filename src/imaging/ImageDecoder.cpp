@@ -9,6 +9,7 @@
 #include "imaging/CmykConversion.h"
 #include "imaging/JpegCodec.h"
 #include "imaging/MagickDecoder.h"
+#include "imaging/PNGNormalizer.h"
 #include "imaging/PixelLimits.h"
 #include "imaging/RawDecoder.h"
 
@@ -152,6 +153,16 @@ std::optional<DecodedImage> decodeImageFile(const QString& path, const DecodeSiz
     char magic[2] = {0, 0};
     if (file.peek(magic, 2) == 2 && uchar(magic[0]) == 0xFF && uchar(magic[1]) == 0xD8)
         return decodeJpegFile(file, request, error);
+    // iPhone-optimised PNG files, which no PNG library reads, are decoded in memory.
+    if (PNGNormalizer::isCgbiHeader(file.peek(16))) {
+        QImage image = PNGNormalizer::decodeCgbi(file.readAll(), error);
+        if (image.isNull()) {
+            *error = QStringLiteral("cannot decode: %1").arg(*error);
+            return std::nullopt;
+        }
+        const QSize size = image.size();
+        return describe(std::move(image), size);
+    }
     file.close();
 
     if (isRawExtension(suffix))
