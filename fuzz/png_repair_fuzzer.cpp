@@ -1,9 +1,8 @@
 // fuzz-png_repair: the conversion of CgBI data into a standard PNG, on the
 // input as it is and with its chunk checksums recomputed. What it returns for
-// CgBI data is a standard PNG that Qt's PNG reader decodes to exactly the
-// picture of the in-memory decoder, and that converts again to itself.
-#include <QImageReader>
-
+// CgBI data is a standard PNG that libpng, with no transformation, decodes
+// to exactly the picture of the in-memory decoder, and that converts again
+// to itself.
 #include "CgbiFuzzSupport.h"
 #include "FuzzSupport.h"
 #include "imaging/PNGNormalizer.h"
@@ -31,8 +30,7 @@ void check(const QByteArray& bytes)
     const QImage straight = PNGNormalizer::decodeCgbi(bytes);
     if (straight.isNull())
         qrvfuzz::broken("converted data the decoder refuses");
-    const QImage read = QImage::fromData(*converted, "PNG").convertToFormat(QImage::Format_RGBA8888);
-    if (read != straight)
+    if (qrvfuzz::decodeWithLibpng(*converted) != straight)
         qrvfuzz::broken("the converted PNG does not read as the decoded picture");
     const std::optional<QByteArray> again = PNGNormalizer::dataFromPNGData(*converted);
     if (!again || *again != *converted)
@@ -45,7 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool once = [] {
         qInstallMessageHandler(qrvfuzz::quiet);
-        QImageReader::setAllocationLimit(2048);
         return true;
     }();
     Q_UNUSED(once);
