@@ -245,6 +245,17 @@ quint32 compressedOffset(const Chunk& c)
     return quint32(p - c.data);
 }
 
+// Ancillary chunks that PNG allows only before the image data.
+bool belongsBeforeData(const Chunk& c)
+{
+    static const char* const early[] = {"cHRM", "gAMA", "iCCP", "sBIT", "sRGB", "bKGD", "hIST",
+                                        "pHYs", "sPLT", "cICP", "mDCv", "cLLi", "PLTE"};
+    for (const char* k : early)
+        if (typeIs(c, k))
+            return true;
+    return false;
+}
+
 // Ancillary chunks whose meaning does not depend on the pixel data's layout;
 // any other ancillary chunk is kept only when it is marked safe to copy.
 bool isKnownAncillary(const Chunk& c)
@@ -383,6 +394,10 @@ bool parseCgbi(const QByteArray& bytes, Parsed* parsed, QString* error)
             return fail(error, QStringLiteral("the image header is damaged"));
         return fail(error, pixelLimitReason(header.width, header.height));
     }
+
+    for (size_t i = 2; i < chunks.size(); ++i)
+        if (typeIs(chunks[i], "IHDR"))
+            return fail(error, QStringLiteral("the file has a second image header"));
 
     // The image data: every IDAT chunk in file order, one stream.
     QByteArray stream;
@@ -558,9 +573,14 @@ std::optional<QByteArray> PNGNormalizer::dataFromPNGData(const QByteArray& data,
 
     QByteArray out(reinterpret_cast<const char*>(kSignature), 8);
     bool wroteData = false;
+    bool wrotePalette = false;
     for (const Chunk& c : parsed.chunks) {
         const bool critical = (uchar(c.type[0]) & 0x20) == 0;
         if (typeIs(c, "CgBI"))
+            continue;
+        // Out of place after the data, these would make the file invalid;
+        // none of them changes the pixels of a four-channel picture.
+        if (wroteData && belongsBeforeData(c))
             continue;
         if (typeIs(c, "IHDR")) {
             // The rewritten data is never interlaced.
@@ -582,12 +602,14 @@ std::optional<QByteArray> PNGNormalizer::dataFromPNGData(const QByteArray& data,
         } else if (typeIs(c, "IEND")) {
             appendChunk(&out, "IEND", nullptr, 0);
         } else if (typeIs(c, "PLTE")) {
-            // A suggested palette is allowed with four channels.
+            // A suggested palette is allowed with four channels (once).
             if (!c.crcOk) {
                 *error = QStringLiteral("the palette chunk is damaged");
                 return std::nullopt;
             }
-            appendChunk(&out, "PLTE", c.data, c.length);
+            if (!wrotePalette)
+                appendChunk(&out, "PLTE", c.data, c.length);
+            wrotePalette = true;
         } else if (critical) {
             *error = QStringLiteral("unknown critical chunk \"%1\"").arg(QString::fromLatin1(c.type));
             return std::nullopt;

@@ -481,6 +481,8 @@ TEST_F(PNGRepair, RefusesWhatCannotBeConvertedExactlyAndLeavesTheFileAlone)
         {"header claims fewer rows", variant([](CgbiFixture& f) { f.headerHeight = 1; }), "longer"},
         {"checksum mismatch in the data", flipped, "damaged"},
         {"unknown row filter", variant([](CgbiFixture& f) { f.filter = 7; }), "filter"},
+        {"second image header", variant([](CgbiFixture& f) { f.extraChunks = chunk("IHDR", QByteArray(1, '\0')); }),
+         "second image header"},
         {"16-bit", variant([](CgbiFixture& f) { f.depth = 16; }), "8-bit"},
         {"three channels", variant([](CgbiFixture& f) { f.colourType = 2; }), "8-bit"},
         {"not a PNG", QByteArray("GIF89a this is not a PNG at all"), "not a PNG"},
