@@ -6,6 +6,7 @@
 #include "cli/ConvertCommand.h"
 #include "cli/ConvertOptions.h"
 #include "cli/DefinitionCommand.h"
+#include "cli/FixPngCommand.h"
 #include "cli/InfoCommand.h"
 #include "platform/Logging.h"
 
@@ -32,6 +33,8 @@ void printUsage(FILE* out)
                "  definition show FILE                   print a frame, watermark or preset file as JSON\n"
                "  definition create FILE.json -o FILE    write a definition file from JSON\n"
                "  info FILE... [--json]                  show the metadata outline and histogram of images\n"
+               "  fix-png FILE...                        rewrite iPhone-optimised PNG files as standard PNG\n"
+               "                                         (the original kept as FILE.bak)\n"
                "  options-table                          print the options of 'convert' as a Markdown table\n"
                "\n"
                "Run 'qrv-convert convert --help' for the options of a command.\n",
@@ -75,6 +78,8 @@ int main(int argc, char** argv)
         return qrvcli::runDefinition(args);
     if (command == QLatin1String("info"))
         return qrvcli::runInfo(args);
+    if (command == QLatin1String("fix-png"))
+        return qrvcli::runFixPng(args);
     std::fprintf(stderr, "qrv-convert: unknown command '%s'\n\n", qPrintable(command));
     printUsage(stderr);
     return 2;

@@ -10,6 +10,7 @@
 #include "imaging/HeifDecoder.h"
 #include "imaging/JpegCodec.h"
 #include "imaging/MagickDecoder.h"
+#include "imaging/PNGNormalizer.h"
 #include "imaging/PixelLimits.h"
 #include "imaging/RawDecoder.h"
 
@@ -155,6 +156,17 @@ std::optional<DecodedImage> decodeImageFile(const QString& path, const DecodeSiz
         return decodeJpegFile(file, request, error);
     if (looksLikeHeif(file))
         return decodeHeifFile(path, request, error);
+    // iPhone-optimised PNG files, which no PNG library reads, are decoded in memory.
+    if (PNGNormalizer::isCgbiHeader(file.peek(16))) {
+        QImage image = PNGNormalizer::decodeCgbi(file.readAll(), error);
+        if (image.isNull()) {
+            if (error)
+                *error = QStringLiteral("cannot decode: %1").arg(*error);
+            return std::nullopt;
+        }
+        const QSize size = image.size();
+        return describe(std::move(image), size);
+    }
     file.close();
 
     if (isRawExtension(suffix))
