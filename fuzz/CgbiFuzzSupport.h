@@ -12,6 +12,8 @@
 #include <vector>
 #include <zlib.h>
 
+#include "FuzzSupport.h"
+
 namespace qrvfuzz {
 
 inline QByteArray withFreshChecksums(QByteArray png)
@@ -71,6 +73,16 @@ inline QImage decodeWithLibpng(const QByteArray& png)
     delete image;
     delete rows;
     return result;
+}
+
+// Runs `check` on the input as it is and again with every chunk's checksum
+// made right, so that the mutations also reach what lies behind the CRC test.
+template <typename Check> int checkAsGivenAndWithFreshChecksums(const uint8_t* data, size_t size, Check check)
+{
+    const QByteArray bytes = bytesOf(data, size);
+    check(bytes);
+    check(withFreshChecksums(bytes));
+    return 0;
 }
 
 } // namespace qrvfuzz

@@ -32,15 +32,13 @@ void check(const QByteArray& bytes)
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    qInstallMessageHandler(qrvfuzz::quiet);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool once = [] {
-        qInstallMessageHandler(qrvfuzz::quiet);
-        return true;
-    }();
-    Q_UNUSED(once);
-    const QByteArray bytes = qrvfuzz::bytesOf(data, size);
-    check(bytes);
-    check(qrvfuzz::withFreshChecksums(bytes));
-    return 0;
+    return qrvfuzz::checkAsGivenAndWithFreshChecksums(data, size, check);
 }

@@ -22,6 +22,14 @@ QString corpusFile(const QString& relative)
     return corpusDir() + QLatin1Char('/') + relative;
 }
 
+qrv::ConversionParameters boxParams(int w, int h)
+{
+    qrv::ConversionParameters p;
+    p.width = w;
+    p.height = h;
+    return p;
+}
+
 bool haveCorpus()
 {
     return QFileInfo(corpusDir()).isDir();

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
+#include "convert/FileConversion.h"
+
 // Readable failure messages for Qt strings.
 inline void PrintTo(const QString& s, std::ostream* os)
 {
@@ -23,6 +25,9 @@ QString corpusDir();
 QString corpusFile(const QString& relative);
 // True when the corpus folder is present.
 bool haveCorpus();
+
+// Conversion parameters that fit into a w × h box (the other values default).
+qrv::ConversionParameters boxParams(int w, int h);
 
 // Reads every tag of `path` with `exiftool -json -n -G1` (numbers unformatted)
 // and returns the object for that file; empty when exiftool failed.

@@ -1,10 +1,7 @@
 #include "convert/Converter.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
-#include <QMap>
-#include <QStandardPaths>
 #include <QThread>
 #include <condition_variable>
 #include <deque>

@@ -35,13 +35,7 @@ extern "C" const char* __lsan_default_suppressions()
 
 namespace {
 
-ConversionParameters boxParams(int w, int h)
-{
-    ConversionParameters p;
-    p.width = w;
-    p.height = h;
-    return p;
-}
+using qrvtest::boxParams;
 
 // exiftool's record of every file of corpus/heif, by path relative to that folder.
 QMap<QString, QJsonObject> heifReference()

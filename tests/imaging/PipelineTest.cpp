@@ -23,13 +23,7 @@ using namespace qrv;
 
 namespace {
 
-ConversionParameters boxParams(int w, int h)
-{
-    ConversionParameters p;
-    p.width = w;
-    p.height = h;
-    return p;
-}
+using qrvtest::boxParams;
 
 ConversionParameters fullSizeParams()
 {
