@@ -97,6 +97,11 @@ const SettingDescription* findSetting(const QString& property)
     return nullptr;
 }
 
+QVariant settingValue(const QVariant& stored, const SettingDescription& d)
+{
+    return coerce(stored, d);
+}
+
 Settings::Settings(std::shared_ptr<PreferencesStore> store, QObject* parent)
     : QObject(parent), m_store(std::move(store))
 {

@@ -24,6 +24,10 @@ struct SettingDescription {
 };
 const QList<SettingDescription>& settingDescriptions();
 const SettingDescription* findSetting(const QString& property);
+// A stored value read as the description's type (QSettings gives text back);
+// the default when it is absent or cannot be read. Other stored choices (the
+// PDF export's) described the same way read through it too.
+QVariant settingValue(const QVariant& stored, const SettingDescription& d);
 
 // Keys of the TIFF options dictionary.
 inline constexpr const char* kTIFFBitsKey = "bits";
