@@ -93,7 +93,7 @@ void LibraryImporter::work(QStringList paths, QSet<QString> alreadyPresent)
         if (!result.errorFiles.isEmpty())
             AlertController::controller().MsgBoxWithFiles(result.errorFiles, errorFilesTitle());
     });
-    QMetaObject::invokeMethod(this, &LibraryImporter::workerFinished, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, "workerFinished", Qt::QueuedConnection);
 }
 
 void LibraryImporter::workerFinished()

@@ -74,7 +74,7 @@ signals:
 private:
     void startNext();
     void work(QStringList paths, QSet<QString> alreadyPresent);
-    void workerFinished();
+    Q_INVOKABLE void workerFinished();
     // Runs `f` on the main thread and waits for it; false when the importer
     // is going away and `f` did not run.
     bool runOnMainThread(const std::function<void()>& f);

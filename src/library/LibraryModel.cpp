@@ -75,9 +75,8 @@ private:
             const bool first = m_results.empty();
             m_results.emplace_back(std::move(photo), size);
             if (first && !m_stop) {
-                LibraryModel* model = m_model;
-                QMetaObject::invokeMethod(
-                    model, [model] { model->applyDimensions(); }, Qt::QueuedConnection);
+                // By name: the queued call carries nothing made on this thread.
+                QMetaObject::invokeMethod(m_model, "applyDimensions", Qt::QueuedConnection);
             }
         }
     }

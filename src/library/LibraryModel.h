@@ -117,7 +117,7 @@ signals:
 private:
     class DimensionReader;
     void requestDimension(const std::shared_ptr<Photo>& photo) const;
-    void applyDimensions();
+    Q_INVOKABLE void applyDimensions();
     void structureChanged();
 
     QList<std::shared_ptr<Photo>> m_photos;

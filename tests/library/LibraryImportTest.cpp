@@ -1,6 +1,7 @@
 // Importing into the library: which paths the walk reaches at each depth,
 // which files are images, the prompt for iPhone-compressed PNG files, a
 // request made while an import runs, and the library kept for the next run.
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QEventLoop>
 #include <QFile>
@@ -245,6 +246,23 @@ TEST_F(LibraryImport, ARequestMadeDuringAnImportRunsAfterIt)
     ASSERT_EQ(busy.count(), 2);
     EXPECT_TRUE(std::get<0>(busy.at(0)));
     EXPECT_FALSE(std::get<0>(busy.at(1)));
+}
+
+TEST_F(LibraryImport, GoingAwayDuringAnImportStopsItAndAppliesNothing)
+{
+    for (int i = 0; i < 60; ++i)
+        writeImage(file(QStringLiteral("many/%1.png").arg(i)), "png");
+    importer->addFiles({file(QStringLiteral("many"))});
+    importer->addFiles({file(QStringLiteral("many/0.png"))});
+    EXPECT_TRUE(importer->isBusy());
+    EXPECT_EQ(importer->queuedCount(), 1);
+    // The worker is walking or waiting to hand over; the main thread never
+    // gave it the chance.
+    importer.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model->rowCount(), 0);
+    EXPECT_TRUE(reports.isEmpty());
+    EXPECT_TRUE(alerts->prompts().isEmpty());
 }
 
 TEST_F(LibraryImport, PngPromptRepairsSkipsOrRemembers)
