@@ -19,6 +19,7 @@
 #include <QVariantAnimation>
 
 #include "app/InfoPanel.h"
+#include "app/PdfExport.h"
 #include "app/PreferencesWindow.h"
 #include "app/QuickTipsWindow.h"
 #include "convert/Settings.h"
@@ -120,6 +121,9 @@ MainWindow::MainWindow(Settings& settings, QWidget* parent)
         m_store.sync();
     }
     setThumbnailZoom(zoom);
+    m_pdfExport = new PdfExport(m_store, this, [this] { return libraryPaths(); });
+    connect(this, &MainWindow::exportPDFRequested, m_pdfExport, &PdfExport::OnExportPDF);
+    connect(this, &MainWindow::pdfSettingsRequested, m_pdfExport, &PdfExport::OnSettings);
     setEnableControls(true);
     showHome(true);
     // The panel shows unless it was hidden at the end of the last run.
@@ -175,11 +179,11 @@ void MainWindow::createActions()
                              QStringLiteral("Add frames and watermarks to the photos of the list") + kNotYet);
     a[AddFrame]->setIconText(QStringLiteral("Decorate"));
     a[ExportPDF] = makeAction(this, QStringLiteral("Export PDF…"), QStringLiteral("document-export"),
-                              QStringLiteral("Gather the photos of the list into a PDF document") + kNotYet,
+                              QStringLiteral("Gather the photos of the list into a PDF document"),
                               QKeySequence(Qt::CTRL | Qt::Key_P));
     a[ExportPDF]->setIconText(QStringLiteral("Export PDF"));
     a[PDFSettings] = makeAction(this, QStringLiteral("PDF Settings…"), QString(),
-                                QStringLiteral("Paper, margins and document details of PDF exports") + kNotYet);
+                                QStringLiteral("Paper, margins and document details of PDF exports"));
     a[ShowInfoPanel] = makeAction(this, QStringLiteral("Hide Image Info"), QStringLiteral("dialog-information"),
                                   QStringLiteral("Show or hide the information panel"),
                                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
@@ -439,9 +443,11 @@ void MainWindow::updateActions()
     m_zoomSlider->setEnabled(m_enableControls);
     a[AddImages]->setEnabled(!m_working);
     a[AddFolder]->setEnabled(!m_working);
-    // The conversion wizard, the decoration form and the PDF export are not
-    // part of this version yet: their commands stay off and say so.
-    for (Command c : {Convert, AddFrame, ExportPDF, PDFSettings})
+    a[ExportPDF]->setEnabled(library);
+    a[PDFSettings]->setEnabled(!m_working);
+    // The conversion wizard and the decoration form are not part of this
+    // version yet: their commands stay off and say so.
+    for (Command c : {Convert, AddFrame})
         a[c]->setEnabled(false);
 }
 
@@ -557,6 +563,11 @@ void MainWindow::restoreLastSession()
         return;
     const QStringList files = m_store.value(QLatin1String(kLastSessionFilesKey)).toStringList();
     addFiles(files);
+}
+
+QStringList MainWindow::libraryPaths() const
+{
+    return m_libraryPaths ? m_libraryPaths() : QStringList();
 }
 
 void MainWindow::cleanup()

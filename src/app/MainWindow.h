@@ -38,6 +38,7 @@ class PathBar;
 namespace qrv::app {
 
 class InfoPanel;
+class PdfExport;
 class PreferencesWindow;
 class QuickTipsWindow;
 
@@ -127,12 +128,16 @@ public:
     // library's paths in order; without one the stored list is left alone.
     void restoreLastSession();
     void setLibraryPathsProvider(std::function<QStringList()> provider) { m_libraryPaths = std::move(provider); }
+    // The library's paths in order (empty without a provider).
+    QStringList libraryPaths() const;
     void cleanup();
 
     PreferencesWindow* preferencesWindow();
     QuickTipsWindow* quickTipsWindow();
 
     InfoPanel* infoPanel() const { return m_infoPanel; }
+    // The PDF export and its settings dialog (Export PDF, PDF Settings).
+    PdfExport* pdfExport() const { return m_pdfExport; }
     ui::DropZone* dropZone() const { return m_dropZone; }
     ui::PathBar* pathBar() const { return m_pathBar; }
     QSlider* zoomSlider() const { return m_zoomSlider; }
@@ -189,6 +194,7 @@ private:
     QSlider* m_zoomSlider = nullptr;
     PreferencesWindow* m_preferences = nullptr;
     QuickTipsWindow* m_quickTips = nullptr;
+    PdfExport* m_pdfExport = nullptr;
     std::function<QStringList()> m_libraryPaths;
     bool m_working = false;
     bool m_enableControls = true;

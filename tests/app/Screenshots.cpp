@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPalette>
 #include <QStyleFactory>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
@@ -16,9 +17,12 @@
 #include "app/ImageConverterAppDelegate.h"
 #include "app/InfoPanel.h"
 #include "app/MainWindow.h"
+#include "app/PDFSettingsController.h"
+#include "app/PaperDefineController.h"
 #include "app/PreferencesWindow.h"
 #include "app/QuickTipsWindow.h"
 #include "convert/Settings.h"
+#include "pdf/PaperLists.h"
 #include "platform/AlertController.h"
 #include "ui/QtAlertController.h"
 
@@ -151,5 +155,29 @@ int main(int argc, char** argv)
     auto filesBox = qrv::ui::QtAlertController::makeMessageBox(files, nullptr);
     ok &= save(filesBox.get(), out, QStringLiteral("message-files"));
     filesBox->hide();
+
+    // The PDF settings dialog, both tabs, with two papers of the user's own
+    // in the menu; then the editor of those papers.
+    qrv::PreferencesStore& store = qrv::Settings::settings().defaults();
+    qrv::PrintPaper postcard;
+    postcard.name = QStringLiteral("Postcard");
+    postcard.width = 4;
+    postcard.height = 6;
+    qrv::PrintPaper square = postcard;
+    square.uid = qrv::PrintPaper().uid;
+    square.name = QStringLiteral("Square 8 in");
+    square.width = square.height = 8;
+    qrv::setUserDefinedPapers(store, {postcard, square});
+    {
+        qrv::app::PDFSettingsController pdf(store, w);
+        pdf.tabs()->setCurrentIndex(0);
+        ok &= save(&pdf, out, QStringLiteral("pdf-settings-page"));
+        pdf.tabs()->setCurrentIndex(1);
+        ok &= save(&pdf, out, QStringLiteral("pdf-settings-meta"));
+        pdf.hide();
+        qrv::app::PaperDefineController papers(store, w);
+        ok &= save(&papers, out, QStringLiteral("paper-editor"));
+        papers.hide();
+    }
     return ok ? 0 : 1;
 }
