@@ -175,7 +175,7 @@ QWidget* PDFSettingsController::createPageTab()
         QStringLiteral("Turn an image a quarter when it lies the other way than the printable area"));
     m_autoRotate->setChecked(pdfSetting(m_store, kPdfImageAutoRotateKey).toBool());
     connect(m_autoRotate, &QCheckBox::toggled, this, [this](bool on) { write(kPdfImageAutoRotateKey, on); });
-    form->addRow(QString(), m_autoRotate);
+    form->addRow(QStringLiteral("Rotation:"), m_autoRotate);
     return page;
 }
 

@@ -4,9 +4,9 @@
 #include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
-#include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/PDFSettingsController.h"
 #include "pdf/ImageDocument.h"
@@ -50,10 +50,8 @@ PdfExport::PdfExport(PreferencesStore& store, QWidget* window, std::function<QSt
 
 PdfExport::~PdfExport()
 {
-    if (m_thread) {
-        m_thread->wait();
-        delete m_thread;
-    }
+    if (m_worker.joinable())
+        m_worker.join();
 }
 
 void PdfExport::OnExportPDF()
@@ -86,18 +84,30 @@ void PdfExport::exportTo(const QString& dest)
     // Every image of the library, in library order; the settings as stored now.
     const QStringList paths = m_libraryPaths ? m_libraryPaths() : QStringList();
     const PdfSettings settings = PdfSettings::fromPreferences(m_store);
-    m_thread = QThread::create([this, paths, settings, dest] {
+    m_worker = std::thread([this, paths, settings, dest] {
         ImageDocument document(paths, dest, settings);
         Outcome outcome;
         outcome.path = dest;
         outcome.result = document.save();
         outcome.error = document.errorString();
         outcome.emptyPages = int(document.emptyPages().size());
-        QMetaObject::invokeMethod(
-            this, [this, outcome] { finish(outcome); }, Qt::QueuedConnection);
+        {
+            std::lock_guard lock(m_mutex);
+            m_outcome = std::move(outcome);
+        }
+        QMetaObject::invokeMethod(this, "deliver", Qt::QueuedConnection);
     });
-    m_thread->setObjectName(QStringLiteral("PDF export"));
-    m_thread->start();
+}
+
+void PdfExport::deliver()
+{
+    std::optional<Outcome> outcome;
+    {
+        std::lock_guard lock(m_mutex);
+        outcome = std::exchange(m_outcome, std::nullopt);
+    }
+    if (outcome)
+        finish(*outcome);
 }
 
 void PdfExport::showBusySheet()
@@ -120,11 +130,8 @@ QString PdfExport::successText(int emptyPages)
 
 void PdfExport::finish(const Outcome& outcome)
 {
-    if (m_thread) {
-        m_thread->wait();
-        delete m_thread;
-        m_thread = nullptr;
-    }
+    if (m_worker.joinable())
+        m_worker.join(); // it ends right after handing over its outcome
     if (m_busy) {
         m_busy->hide();
         m_busy->deleteLater();

@@ -8,7 +8,8 @@
 // dialog only to edit the settings.
 //
 // Threading: lives on the main thread; the worker sees only plain values
-// (paths, settings, destination) and never a widget. One export at a time.
+// (paths, settings, destination) and never a widget; it leaves its outcome
+// under a mutex and queues deliver() by name. One export at a time.
 // Destroying the object waits for a running worker.
 #pragma once
 
@@ -16,9 +17,11 @@
 #include <QPointer>
 #include <QStringList>
 #include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 class QDialog;
-class QThread;
 class QWidget;
 
 namespace qrv {
@@ -49,7 +52,7 @@ public:
     // Writes the library to `dest` with the stored settings (what OnExportPDF
     // does once the dialogs are confirmed).
     void exportTo(const QString& dest);
-    bool isRunning() const { return m_thread != nullptr; }
+    bool isRunning() const { return m_worker.joinable(); }
 
     // The informative text of "Success!" (with the empty pages counted).
     static QString successText(int emptyPages);
@@ -69,6 +72,8 @@ signals:
 
 private:
     void showBusySheet();
+    // Takes the worker's outcome on the main thread (queued by name).
+    Q_INVOKABLE void deliver();
     void finish(const Outcome& outcome);
 
     PreferencesStore& m_store;
@@ -77,7 +82,9 @@ private:
     std::function<QString(QWidget*)> m_chooser;
     std::function<void(const QString&)> m_opener;
     QPointer<QDialog> m_busy;
-    QThread* m_thread = nullptr;
+    std::thread m_worker;
+    std::mutex m_mutex;
+    std::optional<Outcome> m_outcome; // written by the worker, taken by deliver()
 };
 
 } // namespace qrv::app

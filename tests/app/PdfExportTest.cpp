@@ -61,6 +61,13 @@ template <class T> void whenModal(std::function<void(T*)> act, int attempts = 20
             act(dialog);
         else if (attempts > 0)
             whenModal<T>(act, attempts - 1);
+        else if (auto* other = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            // Never stay stuck in a dialog the test did not expect.
+            ADD_FAILURE() << "unexpected modal window " << other->metaObject()->className();
+            other->done(QDialog::Rejected);
+        } else {
+            ADD_FAILURE() << "the expected dialog never showed";
+        }
     });
 }
 
