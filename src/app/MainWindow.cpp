@@ -50,6 +50,16 @@ QAction* makeAction(QObject* parent, const QString& text, const QString& icon, c
     return a;
 }
 
+// The desktop's keys for a standard command, or `fallback` on a platform
+// that has none (UI.md's table holds every fallback).
+QList<QKeySequence> standardKeys(QKeySequence::StandardKey key, const QKeySequence& fallback)
+{
+    QList<QKeySequence> keys = QKeySequence::keyBindings(key);
+    if (!keys.contains(fallback))
+        keys.append(fallback);
+    return keys;
+}
+
 } // namespace
 
 MainWindow::MainWindow(Settings& settings, QWidget* parent)
@@ -201,9 +211,16 @@ void MainWindow::createActions()
     a[About] = makeAction(this, QStringLiteral("About %1").arg(AppPaths::applicationName()), QString(),
                           QStringLiteral("Version and licence"));
     a[About]->setMenuRole(QAction::AboutRole);
-    a[Quit] =
-        makeAction(this, QStringLiteral("Quit"), QString(), QStringLiteral("End the program"), QKeySequence::Quit);
+    a[Quit] = makeAction(this, QStringLiteral("Quit"), QString(), QStringLiteral("End the program"));
+    a[Quit]->setShortcuts(standardKeys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
     a[Quit]->setMenuRole(QAction::QuitRole);
+
+    // The standard commands take every key the desktop binds to them too.
+    a[AddImages]->setShortcuts(standardKeys(QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O)));
+    a[Remove]->setShortcuts(standardKeys(QKeySequence::Delete, QKeySequence(Qt::Key_Delete)));
+    a[SelectAll]->setShortcuts(standardKeys(QKeySequence::SelectAll, QKeySequence(Qt::CTRL | Qt::Key_A)));
+    a[ZoomIn]->setShortcuts(standardKeys(QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Plus)));
+    a[ZoomOut]->setShortcuts(standardKeys(QKeySequence::ZoomOut, QKeySequence(Qt::CTRL | Qt::Key_Minus)));
 
     for (QAction* action : m_actions)
         addAction(action); // shortcuts work wherever the focus is in the window
