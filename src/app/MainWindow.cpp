@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSlider>
@@ -324,6 +325,18 @@ void MainWindow::createMenus()
     view->addAction(a[ZoomOut]);
     view->addAction(a[SmallThumbnails]);
     view->addAction(a[LargeThumbnails]);
+
+    m_itemMenu = new QMenu(this);
+    m_itemMenu->setObjectName(QStringLiteral("itemContextMenu"));
+    m_itemMenu->addAction(a[Open]);
+    m_itemMenu->addAction(a[RevealInFileManager]);
+    m_itemMenu->addAction(a[QuickLook]);
+    m_itemMenu->addSeparator();
+    m_itemMenu->addAction(a[Remove]);
+    m_itemMenu->addAction(a[MoveToTrash]);
+    m_itemMenu->addSeparator();
+    m_itemMenu->addAction(a[SelectAll]);
+    m_itemMenu->addAction(a[SelectInverse]);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->addAction(a[QuickTips]);

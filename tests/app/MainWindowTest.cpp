@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QSlider>
@@ -143,6 +144,11 @@ TEST_F(MainWindowTest, LibraryCommandsWaitForALibrary)
     EXPECT_FALSE(w.action(MainWindow::Remove)->isEnabled()); // nothing selected yet
     w.setHasSelection(true);
     EXPECT_TRUE(w.action(MainWindow::Remove)->isEnabled());
+    // The items' context menu carries the same commands.
+    ASSERT_NE(w.itemContextMenu(), nullptr);
+    for (auto c : {MainWindow::Open, MainWindow::RevealInFileManager, MainWindow::QuickLook, MainWindow::Remove,
+                   MainWindow::MoveToTrash, MainWindow::SelectAll, MainWindow::SelectInverse})
+        EXPECT_TRUE(w.itemContextMenu()->actions().contains(w.action(c))) << c;
 
     // The commands of the wizard and the PDF export are not in this version:
     // off, and their tooltips say so.
