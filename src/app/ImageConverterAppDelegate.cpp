@@ -36,7 +36,8 @@ QStringList ImageConverterAppDelegate::pathsFromArguments(const QStringList& arg
         if (a.isEmpty())
             continue;
         QString path = a;
-        if (a.startsWith(QLatin1String("file:"))) {
+        // URIs (a desktop file's %U): local files only.
+        if (a.startsWith(QLatin1String("file:")) || a.contains(QLatin1String("://"))) {
             const QUrl url(a);
             if (!url.isLocalFile())
                 continue;
@@ -72,7 +73,12 @@ void ImageConverterAppDelegate::start(const QStringList& paths, std::shared_ptr<
     loadActionsPreferences(Converter::converter().actions(), settings);
 
     m_window->show();
-    m_window->addFiles(paths);
+    // Imported once the event loop runs, so that whatever listens to the
+    // window's imports is connected by then.
+    QTimer::singleShot(0, m_window, [window = m_window, paths] {
+        if (window)
+            window->addFiles(paths);
+    });
 }
 
 void ImageConverterAppDelegate::terminate()

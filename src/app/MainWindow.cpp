@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSlider>
@@ -49,6 +50,16 @@ QAction* makeAction(QObject* parent, const QString& text, const QString& icon, c
     if (!keys.isEmpty())
         a->setShortcut(keys);
     return a;
+}
+
+// The desktop's keys for a standard command, or `fallback` on a platform
+// that has none (UI.md's table holds every fallback).
+QList<QKeySequence> standardKeys(QKeySequence::StandardKey key, const QKeySequence& fallback)
+{
+    QList<QKeySequence> keys = QKeySequence::keyBindings(key);
+    if (!keys.contains(fallback))
+        keys.append(fallback);
+    return keys;
 }
 
 } // namespace
@@ -205,9 +216,16 @@ void MainWindow::createActions()
     a[About] = makeAction(this, QStringLiteral("About %1").arg(AppPaths::applicationName()), QString(),
                           QStringLiteral("Version and licence"));
     a[About]->setMenuRole(QAction::AboutRole);
-    a[Quit] =
-        makeAction(this, QStringLiteral("Quit"), QString(), QStringLiteral("End the program"), QKeySequence::Quit);
+    a[Quit] = makeAction(this, QStringLiteral("Quit"), QString(), QStringLiteral("End the program"));
+    a[Quit]->setShortcuts(standardKeys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
     a[Quit]->setMenuRole(QAction::QuitRole);
+
+    // The standard commands take every key the desktop binds to them too.
+    a[AddImages]->setShortcuts(standardKeys(QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O)));
+    a[Remove]->setShortcuts(standardKeys(QKeySequence::Delete, QKeySequence(Qt::Key_Delete)));
+    a[SelectAll]->setShortcuts(standardKeys(QKeySequence::SelectAll, QKeySequence(Qt::CTRL | Qt::Key_A)));
+    a[ZoomIn]->setShortcuts(standardKeys(QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Plus)));
+    a[ZoomOut]->setShortcuts(standardKeys(QKeySequence::ZoomOut, QKeySequence(Qt::CTRL | Qt::Key_Minus)));
 
     for (QAction* action : m_actions)
         addAction(action); // shortcuts work wherever the focus is in the window
@@ -311,6 +329,18 @@ void MainWindow::createMenus()
     view->addAction(a[ZoomOut]);
     view->addAction(a[SmallThumbnails]);
     view->addAction(a[LargeThumbnails]);
+
+    m_itemMenu = new QMenu(this);
+    m_itemMenu->setObjectName(QStringLiteral("itemContextMenu"));
+    m_itemMenu->addAction(a[Open]);
+    m_itemMenu->addAction(a[RevealInFileManager]);
+    m_itemMenu->addAction(a[QuickLook]);
+    m_itemMenu->addSeparator();
+    m_itemMenu->addAction(a[Remove]);
+    m_itemMenu->addAction(a[MoveToTrash]);
+    m_itemMenu->addSeparator();
+    m_itemMenu->addAction(a[SelectAll]);
+    m_itemMenu->addAction(a[SelectInverse]);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->addAction(a[QuickTips]);

@@ -20,6 +20,7 @@
 
 class QAction;
 class QLabel;
+class QMenu;
 class QSlider;
 class QSplitter;
 class QStackedWidget;
@@ -132,6 +133,11 @@ public:
     QStringList libraryPaths() const;
     void cleanup();
 
+    // The context menu of the library's items (the browser opens it on a
+    // right click and on the Menu key): open, show in the file manager, quick
+    // look, remove, move to the trash, select all and inverse.
+    QMenu* itemContextMenu() const { return m_itemMenu; }
+
     PreferencesWindow* preferencesWindow();
     QuickTipsWindow* quickTipsWindow();
 
@@ -182,6 +188,7 @@ private:
     Settings& m_settings;
     PreferencesStore& m_store;
     QAction* m_actions[CommandCount] = {};
+    QMenu* m_itemMenu = nullptr;
     QStackedWidget* m_pages = nullptr;
     QWidget* m_libraryPage = nullptr;
     QPointer<QWidget> m_libraryView;

@@ -97,14 +97,15 @@ QVariant percentForward(const QVariant& value)
 QVariant percentReverse(const QVariant& value)
 {
     // The text the forward direction writes, as a user may also type it.
-    QVariant number = value;
     if (value.typeId() == QMetaType::QString) {
         QString text = value.toString().trimmed();
         if (text.endsWith(QLatin1Char('%')))
             text.chop(1);
-        number = text.trimmed();
+        double v = 0;
+        if (readNumber(text.trimmed(), &v))
+            return v;
     }
-    return reverseNumber("PercentValueTransformer", number);
+    return reverseNumber("PercentValueTransformer", value);
 }
 
 QVariant dialDegreeForward(const QVariant& value)
