@@ -182,6 +182,11 @@ struct PasswordCase {
     bool refused;
 };
 
+void PrintTo(const PasswordCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class PdfPasswordRule : public PdfDialogs, public ::testing::WithParamInterface<PasswordCase> {};
 
 TEST_P(PdfPasswordRule, OkRefusesUnusablePasswordsOnTheMetaTab)
