@@ -38,7 +38,6 @@ InfoPanel::InfoPanel(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("infoPanel"));
     setAccessibleName(QStringLiteral("Image information"));
-    m_pool.setMaxThreadCount(1);
 
     m_model = new ui::MetaInfoModel(this);
     m_outline = new QTreeView(this);
@@ -85,40 +84,85 @@ InfoPanel::InfoPanel(QWidget* parent) : QWidget(parent)
 
 InfoPanel::~InfoPanel()
 {
-    m_generation++;
-    m_pool.clear();
-    m_pool.waitForDone();
+    ++m_generation;
+    {
+        std::lock_guard lock(m_requestMutex);
+        m_stop = true;
+        m_request.reset();
+    }
+    m_wake.notify_all();
+    if (m_worker.joinable())
+        m_worker.join();
 }
+
+struct InfoPanel::Result {
+    quint64 generation = 0;
+    QString path;
+    NSImageInfo info;
+};
 
 void InfoPanel::showInfoForFile(const QString& path)
 {
     const quint64 generation = ++m_generation;
-    // Only the newest request matters: one not yet started is dropped.
-    m_pool.clear();
-    m_pool.start([this, path, generation] {
-        if (generation != m_generation.load())
-            return;
-        auto info = std::make_shared<NSImageInfo>(NSImageInfo::infoForImageAtPath(path));
-        if (generation != m_generation.load())
-            return;
-        QMetaObject::invokeMethod(
-            this,
-            [this, path, generation, info] {
-                if (generation != m_generation.load())
-                    return;
-                m_shownPath = path;
-                m_model->setEntries(std::move(info->exifEntries));
-                m_histogram->setupWithHistogram(info->histogram);
-                emit infoShown(path);
-            },
-            Qt::QueuedConnection);
-    });
+    {
+        std::lock_guard lock(m_requestMutex);
+        m_request = Request{path, generation}; // replaces one not yet started
+    }
+    m_wake.notify_all();
+    if (!m_worker.joinable())
+        m_worker = std::thread([this] { workerLoop(); });
+}
+
+void InfoPanel::workerLoop()
+{
+    for (;;) {
+        Request request;
+        {
+            std::unique_lock lock(m_requestMutex);
+            m_wake.wait(lock, [this] { return m_stop || m_request.has_value(); });
+            if (m_stop)
+                return;
+            request = *m_request;
+            m_request.reset();
+        }
+        if (request.generation != m_generation.load())
+            continue;
+        auto result = std::make_unique<Result>();
+        result->generation = request.generation;
+        result->path = request.path;
+        result->info = NSImageInfo::infoForImageAtPath(request.path);
+        if (request.generation != m_generation.load())
+            continue;
+        {
+            std::lock_guard lock(m_resultMutex);
+            m_result = std::move(result);
+        }
+        QMetaObject::invokeMethod(this, "applyResult", Qt::QueuedConnection);
+    }
+}
+
+void InfoPanel::applyResult()
+{
+    std::unique_ptr<Result> result;
+    {
+        std::lock_guard lock(m_resultMutex);
+        result = std::move(m_result);
+    }
+    if (!result || result->generation != m_generation.load())
+        return;
+    m_shownPath = result->path;
+    m_model->setEntries(std::move(result->info.exifEntries));
+    m_histogram->setupWithHistogram(result->info.histogram);
+    emit infoShown(m_shownPath);
 }
 
 void InfoPanel::clearInfo()
 {
     ++m_generation;
-    m_pool.clear();
+    {
+        std::lock_guard lock(m_requestMutex);
+        m_request.reset();
+    }
     m_shownPath.clear();
     m_model->setEntries({});
     m_histogram->setupWithHistogram(std::nullopt);

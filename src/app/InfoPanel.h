@@ -4,14 +4,19 @@
 // several requests overlap, only the newest one is shown.
 //
 // Threading: lives on the main thread. The reading runs on the panel's own
-// one-thread pool; its result comes back as a queued call and is dropped
-// when a newer request (or clearInfo) came in meanwhile. Destroying the
-// panel waits for a read in progress to end.
+// worker thread, which takes the newest request (older ones not yet started
+// are dropped); its result is handed over under a lock and applied by a
+// queued call, and dropped when a newer request (or clearInfo) came in
+// meanwhile. Destroying the panel waits for a read in progress to end.
 #pragma once
 
-#include <QThreadPool>
 #include <QWidget>
 #include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 class QTreeView;
 
@@ -46,14 +51,27 @@ signals:
     void infoShown(const QString& path);
 
 private:
+    struct Result;
     void copySelection();
+    Q_INVOKABLE void applyResult();
+    void workerLoop();
 
     QTreeView* m_outline = nullptr;
     ui::MetaInfoModel* m_model = nullptr;
     ui::HistogramView* m_histogram = nullptr;
-    QThreadPool m_pool;
     std::atomic<quint64> m_generation{0};
     QString m_shownPath;
+    struct Request {
+        QString path;
+        quint64 generation = 0;
+    };
+    std::mutex m_requestMutex;
+    std::condition_variable m_wake;
+    std::optional<Request> m_request; // the newest request not yet started
+    bool m_stop = false;
+    std::thread m_worker; // started with the first request
+    std::mutex m_resultMutex;
+    std::unique_ptr<Result> m_result; // the newest finished read, not yet shown
 };
 
 } // namespace qrv::app

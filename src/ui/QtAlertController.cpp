@@ -7,9 +7,12 @@
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QThread>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
 
 #include "platform/AppPaths.h"
 
@@ -113,17 +116,87 @@ AlertAnswer QtAlertController::answerOf(const QMessageBox& box)
     return answer;
 }
 
+namespace {
+
+// Carries a worker's prompt to the main thread. The request is handed over
+// under a lock and the main thread is only woken by a queued call, so the
+// worker's wait and the main thread's answer are ordered by our own lock.
+class AlertDispatcher : public QObject {
+    Q_OBJECT
+public:
+    struct Request {
+        std::function<AlertAnswer()> show;
+        AlertAnswer answer;
+        bool done = false;
+    };
+
+    static AlertDispatcher& instance()
+    {
+        static AlertDispatcher* dispatcher = [] {
+            auto* d = new AlertDispatcher;
+            d->moveToThread(QCoreApplication::instance()->thread());
+            return d;
+        }();
+        return *dispatcher;
+    }
+
+    AlertAnswer ask(std::function<AlertAnswer()> show)
+    {
+        Request request;
+        request.show = std::move(show);
+        {
+            std::lock_guard lock(m_mutex);
+            m_requests.push_back(&request);
+        }
+        QMetaObject::invokeMethod(this, "runPending", Qt::QueuedConnection);
+        std::unique_lock lock(m_mutex);
+        m_done.wait(lock, [&] { return request.done; });
+        return request.answer;
+    }
+
+    Q_INVOKABLE void runPending()
+    {
+        for (;;) {
+            Request* request = nullptr;
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_requests.empty())
+                    return;
+                request = m_requests.front();
+                m_requests.pop_front();
+            }
+            const AlertAnswer answer = request->show();
+            {
+                std::lock_guard lock(m_mutex);
+                request->answer = answer;
+                request->done = true;
+            }
+            m_done.notify_all();
+        }
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    std::deque<Request*> m_requests;
+};
+
+} // namespace
+
+QtAlertController::QtAlertController(PreferencesStore* store) : AlertController(store)
+{
+    // The dispatcher lives on the main thread from the start.
+    if (QCoreApplication::instance())
+        AlertDispatcher::instance();
+}
+
 AlertAnswer QtAlertController::run(const AlertPrompt& prompt, QObject* window)
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread())
         return runOnMainThread(prompt, window);
     // A worker waits here until the user has answered on the main thread.
-    AlertAnswer answer;
-    QPointer<QObject> target(window);
-    QMetaObject::invokeMethod(
-        app, [&] { answer = runOnMainThread(prompt, target.data()); }, Qt::BlockingQueuedConnection);
-    return answer;
+    return AlertDispatcher::instance().ask([this, prompt, window] { return runOnMainThread(prompt, window); });
 }
 
 AlertAnswer QtAlertController::runOnMainThread(const AlertPrompt& prompt, QObject* window)
@@ -138,3 +211,5 @@ AlertAnswer QtAlertController::runOnMainThread(const AlertPrompt& prompt, QObjec
 }
 
 } // namespace qrv::ui
+
+#include "QtAlertController.moc"

@@ -19,7 +19,8 @@ namespace qrv::ui {
 
 class QtAlertController : public AlertController {
 public:
-    using AlertController::AlertController;
+    // Made on the main thread (before any worker can ask).
+    explicit QtAlertController(PreferencesStore* store = nullptr);
 
     // The box that run() shows for `prompt`, not yet shown: buttons in the
     // prompt's order, the first the default, the safe one (Cancel, No, Skip)

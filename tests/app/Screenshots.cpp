@@ -98,6 +98,8 @@ int main(int argc, char** argv)
 
     qrv::app::ImageConverterAppDelegate delegate;
     delegate.start({}, std::make_shared<qrv::ui::QtAlertController>(), false);
+    // A folder as a user's would read, not the private home's.
+    qrv::Settings::settings().setOutputPath(QStringLiteral("/home/user/Pictures/Converted"));
     qrv::app::MainWindow* w = delegate.mainWindow();
     w->resize(1100, 720);
     bool ok = true;
