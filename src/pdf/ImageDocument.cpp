@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -529,6 +530,9 @@ bool ImageDocument::save()
         }
         w.write();
         writer->reportWrittenUpTo(int(m_pages.size()) - 1);
+        // Files that failed only while writing were noted after the others.
+        std::sort(m_emptyPages.begin(), m_emptyPages.end(),
+                  [](const EmptyPage& a, const EmptyPage& b) { return a.index < b.index; });
         writer->streams.clear();
     } catch (const Cancelled&) {
         file.cancelWriting();
