@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDataStream>
+#include <QFile>
 #include <QIODevice>
 #include <QMimeData>
 #include <QUrl>
@@ -415,6 +416,24 @@ void LibraryModel::clear()
     endResetModel();
     emit statusTextChanged();
     emit emptyChanged(true);
+}
+
+QStringList LibraryModel::moveItemsToTrash(const QList<int>& rows)
+{
+    QList<int> gone;
+    QStringList failed;
+    for (int row : rows) {
+        const std::shared_ptr<Photo> photo = photoAt(row);
+        if (!photo)
+            continue;
+        QFile file(photo->path());
+        if (file.moveToTrash() || !itemExistsAtPath(photo->path()))
+            gone << row;
+        else
+            failed << photo->path();
+    }
+    removeItems(gone);
+    return failed;
 }
 
 QString LibraryModel::statusText(int selectedCount) const

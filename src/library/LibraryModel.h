@@ -92,6 +92,11 @@ public:
     // Removes the items at `rows`; their sizes leave the total.
     void removeItems(const QList<int>& rows);
     void clear();
+    // Moves the files of the items at `rows` to the desktop's trash and
+    // removes their items (also those whose file is already gone). An item
+    // whose file could not be moved stays in the library; its path is
+    // returned, for the caller to tell the user.
+    QStringList moveItemsToTrash(const QList<int>& rows);
 
     // "%d of %d photos selected - %@ on disk" with a selection, otherwise
     // "%d photos - %@ on disk"; the size as CapacityString writes it.
