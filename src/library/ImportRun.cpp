@@ -6,7 +6,7 @@
 #include <exception>
 
 #include "imaging/PNGNormalizer.h"
-#include "library/ImageFileTest.h"
+#include "library/ImageFileCheck.h"
 #include "library/ImportWalk.h"
 #include "library/LibraryPreferences.h"
 #include "library/Photo.h"

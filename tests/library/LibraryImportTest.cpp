@@ -15,7 +15,7 @@
 #include "SignalLog.h"
 #include "TestSupport.h"
 #include "imaging/PNGNormalizer.h"
-#include "library/ImageFileTest.h"
+#include "library/ImageFileCheck.h"
 #include "library/LibraryImporter.h"
 #include "library/LibraryModel.h"
 #include "library/LibraryPreferences.h"
@@ -334,7 +334,7 @@ TEST_F(LibraryImport, RememberedRepairAsksNothing)
     EXPECT_TRUE(alerts->prompts().isEmpty());
 }
 
-TEST(ImageFileTest, TypeFromTheNameThenTheDecoderMustFindAnImage)
+TEST(ImageFileCheck, TypeFromTheNameThenTheDecoderMustFindAnImage)
 {
     QTemporaryDir dir;
     const auto path = [&](const char* name) { return dir.filePath(QLatin1String(name)); };
