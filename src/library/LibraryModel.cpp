@@ -372,6 +372,18 @@ bool LibraryModel::moveItems(const QList<int>& rows, int toIndex)
     return true;
 }
 
+bool LibraryModel::moveRows(const QModelIndex& sourceParent, int sourceRow, int count,
+                            const QModelIndex& destinationParent, int destinationChild)
+{
+    if (sourceParent.isValid() || destinationParent.isValid() || count <= 0 || sourceRow < 0 ||
+        sourceRow + count > m_photos.size())
+        return false;
+    QList<int> rows;
+    for (int i = 0; i < count; ++i)
+        rows << sourceRow + i;
+    return moveItems(rows, destinationChild);
+}
+
 void LibraryModel::removeItems(const QList<int>& rows)
 {
     QList<int> removing;

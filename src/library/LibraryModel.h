@@ -60,6 +60,11 @@ public:
     QHash<int, QByteArray> roleNames() const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+    // The same as moveItems() for a run of rows (views that move rows
+    // themselves ask for this).
+    bool moveRows(const QModelIndex& sourceParent, int sourceRow, int count, const QModelIndex& destinationParent,
+                  int destinationChild) override;
+
     // Drag and drop: items drag out as file URLs (and, inside, as rows).
     QStringList mimeTypes() const override;
     QMimeData* mimeData(const QModelIndexList& indexes) const override;

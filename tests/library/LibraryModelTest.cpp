@@ -56,6 +56,18 @@ TEST(LibraryModel, MovesItemsAsTheBrowserDoes)
     }
 }
 
+TEST(LibraryModel, ViewsMayMoveRunsOfRows)
+{
+    LibraryModel model;
+    fill(model, QStringLiteral("abcdef"));
+    EXPECT_TRUE(model.moveRows({}, 1, 2, {}, 5)); // b c before f
+    EXPECT_EQ(letters(model), QStringLiteral("adebcf"));
+    EXPECT_TRUE(model.moveRow({}, 5, {}, 0));
+    EXPECT_EQ(letters(model), QStringLiteral("fadebc"));
+    EXPECT_FALSE(model.moveRows({}, 4, 3, {}, 0)); // past the end
+    EXPECT_EQ(letters(model), QStringLiteral("fadebc"));
+}
+
 TEST(LibraryModel, AMoveKeepsTheSelectionOnTheMovedItems)
 {
     LibraryModel model;
