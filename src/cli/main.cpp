@@ -8,6 +8,7 @@
 #include "cli/DefinitionCommand.h"
 #include "cli/FixPngCommand.h"
 #include "cli/InfoCommand.h"
+#include "cli/PapersCommand.h"
 #include "cli/PdfCommand.h"
 #include "platform/Logging.h"
 
@@ -35,6 +36,7 @@ void printUsage(FILE* out)
                "  definition create FILE.json -o FILE    write a definition file from JSON\n"
                "  pdf [options] INPUT... -o FILE.pdf     gather images into one PDF document, one a page\n"
                "  info FILE... [--json]                  show the metadata outline and histogram of images\n"
+               "  papers [--json]                        list the papers of the PDF export, the current one marked\n"
                "  fix-png FILE...                        rewrite iPhone-optimised PNG files as standard PNG\n"
                "                                         (the original kept as FILE.bak)\n"
                "  options-table                          print the options of 'convert' as a Markdown table\n"
@@ -82,6 +84,8 @@ int main(int argc, char** argv)
         return qrvcli::runPdf(args);
     if (command == QLatin1String("info"))
         return qrvcli::runInfo(args);
+    if (command == QLatin1String("papers"))
+        return qrvcli::runPapers(args);
     if (command == QLatin1String("fix-png"))
         return qrvcli::runFixPng(args);
     std::fprintf(stderr, "qrv-convert: unknown command '%s'\n\n", qPrintable(command));

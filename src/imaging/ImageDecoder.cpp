@@ -90,6 +90,43 @@ std::optional<DecodedImage> decodeJpegFile(QFile& file, const DecodeSizeRequest&
     return d;
 }
 
+// What a PNG file's header says it holds: the IHDR chunk's size and colour
+// type (0 grey, 2 RGB, 3 palette, 4 grey with alpha, 6 RGBA). Phone-optimised
+// files carry a CgBI chunk before it. Decoders widen grey with alpha to RGBA,
+// so the colour model is taken from here.
+struct PngHeader {
+    QSize size;
+    int colorType = -1;
+};
+
+std::optional<PngHeader> readPngHeader(const QByteArray& head)
+{
+    static const char signature[] = "\x89PNG\r\n\x1a\n";
+    if (head.size() < 33 || !head.startsWith(QByteArray::fromRawData(signature, 8)))
+        return std::nullopt;
+    const auto be32 = [&](int at) {
+        return (quint32(uchar(head[at])) << 24) | (quint32(uchar(head[at + 1])) << 16) |
+               (quint32(uchar(head[at + 2])) << 8) | quint32(uchar(head[at + 3]));
+    };
+    int at = 8;
+    if (head.mid(at + 4, 4) == "CgBI")
+        at += 12 + int(std::min<quint32>(be32(at), 64));
+    if (head.size() < at + 8 + 13 || head.mid(at + 4, 4) != "IHDR")
+        return std::nullopt;
+    PngHeader header;
+    const quint32 w = be32(at + 8), h = be32(at + 12);
+    if (w == 0 || h == 0 || w > 0x7fffffffu || h > 0x7fffffffu)
+        return std::nullopt;
+    header.size = QSize(int(w), int(h));
+    header.colorType = uchar(head[at + 17]);
+    return header;
+}
+
+bool isGreyPng(const std::optional<PngHeader>& header)
+{
+    return header && (header->colorType == 0 || header->colorType == 4);
+}
+
 std::optional<DecodedImage> decodeWithQt(const QString& path, QString* error)
 {
     QImageReader reader(path);
@@ -108,7 +145,12 @@ std::optional<DecodedImage> decodeWithQt(const QString& path, QString* error)
         *error = pixelLimitReason(image.width(), image.height());
         return std::nullopt;
     }
-    return describe(std::move(image), image.size());
+    DecodedImage d = describe(std::move(image), image.size());
+    QFile file(path);
+    if (d.colorModel != QLatin1String("Gray") && file.open(QIODevice::ReadOnly) &&
+        isGreyPng(readPngHeader(file.read(64))))
+        d.colorModel = QStringLiteral("Gray");
+    return d;
 }
 
 } // namespace
@@ -216,6 +258,14 @@ std::optional<ImageProbe> probeImageFile(const QString& path)
     }
     if (looksLikeHeif(file))
         return probeHeifFile(path);
+    // A PNG's header says all a probe needs; phone-optimised ones are not
+    // handed to a PNG library at all (it would refuse them noisily).
+    const std::optional<PngHeader> png = readPngHeader(file.peek(64));
+    if (png && PNGNormalizer::isCgbiHeader(file.peek(16))) {
+        probe.size = png->size;
+        probe.hasAlpha = true;
+        return probe;
+    }
     file.close();
     if (!isRawExtension(suffix)) {
         QImageReader reader(path);
@@ -226,7 +276,7 @@ std::optional<ImageProbe> probeImageFile(const QString& path)
                 const QImage sample(1, 1, f);
                 probe.bitsPerSample = bitsOf(sample);
                 probe.hasAlpha = sample.hasAlphaChannel();
-                probe.colorModel = (f == QImage::Format_Grayscale8 || f == QImage::Format_Grayscale16)
+                probe.colorModel = (f == QImage::Format_Grayscale8 || f == QImage::Format_Grayscale16 || isGreyPng(png))
                                        ? QStringLiteral("Gray")
                                        : QStringLiteral("RGB");
                 return probe;

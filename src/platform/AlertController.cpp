@@ -132,6 +132,24 @@ int AlertController::overwriteForItem(const QString& itemName, const QString& ke
     return answer.code;
 }
 
+bool AlertController::askToFixPNG(QObject* window)
+{
+    AlertPrompt p;
+    p.kind = AlertPrompt::Kind::Custom;
+    p.title = QStringLiteral("Bad PNG Format!");
+    p.message = QStringLiteral("This file seems to be an iPhone compressed png file, which can not be recognized by "
+                               "system.\n\nWould you like to fix these kind of png format files automatically?");
+    p.buttons = {QStringLiteral("Fix It"), QStringLiteral("Skip")};
+    p.checkboxTitle = QStringLiteral("Always fix png files?");
+    const AlertAnswer answer = run(p, window);
+    const bool fix = answer.code == kDefaultReturn;
+    if (fix && answer.checkbox) {
+        store().setValue(QStringLiteral("fixPNGImages"), true);
+        store().sync();
+    }
+    return fix;
+}
+
 int AlertController::modalAlert(const AlertPrompt& prompt, QObject* window)
 {
     return run(prompt, window).code;

@@ -64,6 +64,11 @@ public:
     // message says so and that it will not be replaced.
     int overwriteForItem(const QString& itemName, const QString& key, QObject* window = nullptr,
                          bool existingIsSource = false);
+    // The offer to repair an iPhone-compressed PNG met during an import:
+    // "Fix It" (true) or "Skip". Ticking "Always fix png files?" with
+    // "Fix It" stores YES under "fixPNGImages", so later files are repaired
+    // without asking.
+    bool askToFixPNG(QObject* window = nullptr);
     // A prompt prepared by the caller; returns its return code.
     int modalAlert(const AlertPrompt& prompt, QObject* window = nullptr);
 

@@ -325,3 +325,15 @@ TEST(InfoCli, UnreadableFileFailsButOthersAreShown)
 }
 
 } // namespace
+
+// Phone-optimised PNG files are read by the program's own decoder; no PNG
+// library is asked first, so nothing it would say about them reaches the user.
+TEST(InfoCli, CgbiFilesAreShownWithoutComplaints)
+{
+    QRV_REQUIRE_CORPUS();
+    const QString path = qrvtest::corpusFile(QStringLiteral("cgbi/an3park_cgbi2.png"));
+    const InfoRun run = runInfo({path});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("Color Model: RGB")) << run.out.toStdString();
+}
