@@ -20,6 +20,7 @@
 #include "library/ImportWalk.h"
 #include "pdf/ImageDocument.h"
 #include "pdf/PaperLists.h"
+#include "pdf/PdfPreferences.h"
 #include "pdf/PdfSettings.h"
 #include "platform/PreferencesStore.h"
 
@@ -34,6 +35,14 @@ void fail(const QString& message)
     std::fprintf(stderr, "qrv-convert: %s\n", qPrintable(message));
 }
 
+// " (default)" after the option that matches a key's default in a fresh
+// preferences file.
+QString whenDefault(const char* key, const QVariant& value)
+{
+    const SettingDescription* d = findPdfSetting(key);
+    return d && d->defaultValue() == value ? QStringLiteral(" (default)") : QString();
+}
+
 QList<QCommandLineOption> pdfOptions()
 {
     auto flag = [](const QString& name, const QString& text) { return QCommandLineOption(name, text); };
@@ -44,23 +53,35 @@ QList<QCommandLineOption> pdfOptions()
         valued({QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("The PDF file to write."),
                QStringLiteral("FILE.pdf")),
         valued({QStringLiteral("paper")},
-               QStringLiteral("The paper of every page, by name or uid (see 'qrv-convert papers')."),
+               QStringLiteral("The paper of every page, by name or uid (see 'qrv-convert papers'; default: the "
+                              "first, %1).")
+                   .arg(builtInPapers().value(0).name),
                QStringLiteral("NAME|UUID")),
-        flag(QStringLiteral("portrait"), QStringLiteral("Pages in portrait orientation.")),
-        flag(QStringLiteral("landscape"), QStringLiteral("Pages in landscape orientation.")),
-        flag(QStringLiteral("fit"), QStringLiteral("Fit each image whole into the printable area.")),
-        flag(QStringLiteral("fill"), QStringLiteral("Fill the printable area, cropping the image's edges.")),
+        flag(QStringLiteral("portrait"),
+             QStringLiteral("Pages in portrait orientation.") + whenDefault(kPdfOrientationPortraitKey, true)),
+        flag(QStringLiteral("landscape"),
+             QStringLiteral("Pages in landscape orientation.") + whenDefault(kPdfOrientationPortraitKey, false)),
+        flag(QStringLiteral("fit"),
+             QStringLiteral("Fit each image whole into the printable area.") + whenDefault(kPdfImageScaleModeKey, 1)),
+        flag(QStringLiteral("fill"), QStringLiteral("Fill the printable area, cropping the image's edges.") +
+                                         whenDefault(kPdfImageScaleModeKey, 0)),
         flag(QStringLiteral("auto-rotate"),
-             QStringLiteral("Turn an image a quarter when its shape differs from the printable area's.")),
-        flag(QStringLiteral("no-auto-rotate"), QStringLiteral("Never turn images.")),
+             QStringLiteral("Turn an image a quarter when its shape differs from the printable area's.") +
+                 whenDefault(kPdfImageAutoRotateKey, true)),
+        flag(QStringLiteral("no-auto-rotate"),
+             QStringLiteral("Never turn images.") + whenDefault(kPdfImageAutoRotateKey, false)),
         valued({QStringLiteral("title")}, QStringLiteral("Document title."), QStringLiteral("TEXT")),
-        valued({QStringLiteral("author")}, QStringLiteral("Document author."), QStringLiteral("TEXT")),
+        valued({QStringLiteral("author")},
+               QStringLiteral("Document author (default: the full name of the user's account, else the login "
+                              "name)."),
+               QStringLiteral("TEXT")),
         valued({QStringLiteral("subject")}, QStringLiteral("Document subject."), QStringLiteral("TEXT")),
         valued({QStringLiteral("keywords")}, QStringLiteral("Document keywords."), QStringLiteral("TEXT")),
         flag(QStringLiteral("encrypt"),
              QStringLiteral("Protect the document with a password (AES-256), needed to open it; the password is "
                             "read with --password-file or --password-stdin, else the stored one is used.")),
-        flag(QStringLiteral("no-encrypt"), QStringLiteral("Write the document without a password.")),
+        flag(QStringLiteral("no-encrypt"),
+             QStringLiteral("Write the document without a password.") + whenDefault(kPdfMetaEncryptedKey, false)),
         valued({QStringLiteral("password-file")}, QStringLiteral("Read the password from the first line of FILE."),
                QStringLiteral("FILE")),
         flag(QStringLiteral("password-stdin"), QStringLiteral("Read the password from the first line of standard "

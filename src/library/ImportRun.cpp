@@ -1,11 +1,12 @@
 #include "library/ImportRun.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <exception>
 
 #include "imaging/PNGNormalizer.h"
-#include "library/ImageFileTest.h"
+#include "library/ImageFileCheck.h"
 #include "library/ImportWalk.h"
 #include "library/LibraryPreferences.h"
 #include "library/Photo.h"
@@ -43,8 +44,15 @@ ImportResult ImportRun::run(const QStringList& paths)
     // leave the user wondering where its pictures went.
     walk.unreadable = [&result](const QString& folder, const QString&) { result.errorFiles << folder; };
 
+    // The library keeps absolute paths in one spelling, so that the same
+    // file named two ways ("dir/", "dir/../dir") is still one item.
+    QStringList chosen;
+    for (const QString& path : paths)
+        if (!path.isEmpty())
+            chosen << QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+
     QSet<QString> seen;
-    for (const QString& path : walkImportPaths(paths, walk)) {
+    for (const QString& path : walkImportPaths(chosen, walk)) {
         if (cancelled && cancelled())
             break;
         if (seen.contains(path))

@@ -6,8 +6,9 @@
 // repairs that failed and folders that could not be listed are gathered as
 // error files.
 //
-// A path already in the library is skipped, and a path reached twice in one
-// run (named twice, or inside a chosen folder and chosen itself) is added once.
+// Paths are made absolute and clean. A path already in the library is
+// skipped, and a path reached twice in one run (named twice, or inside a
+// chosen folder and chosen itself) is added once.
 //
 // Threading: a run belongs to the thread that calls run(); the callbacks are
 // called on that thread. The preferences store is safe to read from it.
@@ -26,7 +27,7 @@ class PreferencesStore;
 
 struct ImportResult {
     QList<std::shared_ptr<Photo>> photos; // in walk order
-    QStringList errorFiles;               // in walk order
+    QStringList errorFiles;               // folders that could not be listed, then files in walk order
     quint64 totalSize = 0;                // of the photos
 };
 

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDataStream>
+#include <QFile>
 #include <QIODevice>
 #include <QMimeData>
 #include <QUrl>
@@ -371,6 +372,18 @@ bool LibraryModel::moveItems(const QList<int>& rows, int toIndex)
     return true;
 }
 
+bool LibraryModel::moveRows(const QModelIndex& sourceParent, int sourceRow, int count,
+                            const QModelIndex& destinationParent, int destinationChild)
+{
+    if (sourceParent.isValid() || destinationParent.isValid() || count <= 0 || sourceRow < 0 ||
+        sourceRow + count > m_photos.size())
+        return false;
+    QList<int> rows;
+    for (int i = 0; i < count; ++i)
+        rows << sourceRow + i;
+    return moveItems(rows, destinationChild);
+}
+
 void LibraryModel::removeItems(const QList<int>& rows)
 {
     QList<int> removing;
@@ -415,6 +428,24 @@ void LibraryModel::clear()
     endResetModel();
     emit statusTextChanged();
     emit emptyChanged(true);
+}
+
+QStringList LibraryModel::moveItemsToTrash(const QList<int>& rows)
+{
+    QList<int> gone;
+    QStringList failed;
+    for (int row : rows) {
+        const std::shared_ptr<Photo> photo = photoAt(row);
+        if (!photo)
+            continue;
+        QFile file(photo->path());
+        if (file.moveToTrash() || !itemExistsAtPath(photo->path()))
+            gone << row;
+        else
+            failed << photo->path();
+    }
+    removeItems(gone);
+    return failed;
 }
 
 QString LibraryModel::statusText(int selectedCount) const

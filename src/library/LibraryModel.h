@@ -60,6 +60,11 @@ public:
     QHash<int, QByteArray> roleNames() const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+    // The same as moveItems() for a run of rows (views that move rows
+    // themselves ask for this).
+    bool moveRows(const QModelIndex& sourceParent, int sourceRow, int count, const QModelIndex& destinationParent,
+                  int destinationChild) override;
+
     // Drag and drop: items drag out as file URLs (and, inside, as rows).
     QStringList mimeTypes() const override;
     QMimeData* mimeData(const QModelIndexList& indexes) const override;
@@ -92,6 +97,11 @@ public:
     // Removes the items at `rows`; their sizes leave the total.
     void removeItems(const QList<int>& rows);
     void clear();
+    // Moves the files of the items at `rows` to the desktop's trash and
+    // removes their items (also those whose file is already gone). An item
+    // whose file could not be moved stays in the library; its path is
+    // returned, for the caller to tell the user.
+    QStringList moveItemsToTrash(const QList<int>& rows);
 
     // "%d of %d photos selected - %@ on disk" with a selection, otherwise
     // "%d photos - %@ on disk"; the size as CapacityString writes it.

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -395,9 +396,17 @@ bool ImageDocument::save()
         return false;
     }
 
+    // Opened first: a target that cannot be written is known before any
+    // file is read.
+    QSaveFile file(m_outputPath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        m_error = QStringLiteral("cannot write %1: %2").arg(m_outputPath, file.errorString());
+        return false;
+    }
     auto writer = std::make_shared<Writer>(*this);
     for (int i = 0; i < m_pages.size(); ++i) {
         if (m_cancelled && m_cancelled()) {
+            file.cancelWriting();
             m_error = QStringLiteral("cancelled");
             return false;
         }
@@ -414,11 +423,6 @@ bool ImageDocument::save()
         writer->report(event);
     }
 
-    QSaveFile file(m_outputPath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        m_error = QStringLiteral("cannot write %1: %2").arg(m_outputPath, file.errorString());
-        return false;
-    }
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
@@ -529,6 +533,9 @@ bool ImageDocument::save()
         }
         w.write();
         writer->reportWrittenUpTo(int(m_pages.size()) - 1);
+        // Files that failed only while writing were noted after the others.
+        std::sort(m_emptyPages.begin(), m_emptyPages.end(),
+                  [](const EmptyPage& a, const EmptyPage& b) { return a.index < b.index; });
         writer->streams.clear();
     } catch (const Cancelled&) {
         file.cancelWriting();

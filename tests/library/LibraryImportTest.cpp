@@ -15,7 +15,7 @@
 #include "SignalLog.h"
 #include "TestSupport.h"
 #include "imaging/PNGNormalizer.h"
-#include "library/ImageFileTest.h"
+#include "library/ImageFileCheck.h"
 #include "library/LibraryImporter.h"
 #include "library/LibraryModel.h"
 #include "library/LibraryPreferences.h"
@@ -201,9 +201,10 @@ TEST_F(LibraryImport, AFileIsAddedOnceHoweverOftenItIsReached)
     setDepth(true, 1);
     import({file(QStringLiteral("f/a.png"))});
     EXPECT_EQ(library(), QStringList{"f/a.png"});
-    // Already in the library; b named twice and reached again through its folder.
-    import({file(QStringLiteral("f/a.png")), file(QStringLiteral("f/b.png")), file(QStringLiteral("f/b.png")),
-            file(QStringLiteral("f"))});
+    // Already in the library; b named twice, once spelt another way, and
+    // reached again through its folder.
+    import({file(QStringLiteral("f/a.png")), file(QStringLiteral("f/b.png")), file(QStringLiteral("f/../f/b.png")),
+            file(QStringLiteral("f/"))});
     EXPECT_EQ(library(), (QStringList{"f/a.png", "f/b.png"}));
     ASSERT_EQ(reports.size(), 2);
     EXPECT_EQ(reports.at(1).added, 1);
@@ -333,7 +334,7 @@ TEST_F(LibraryImport, RememberedRepairAsksNothing)
     EXPECT_TRUE(alerts->prompts().isEmpty());
 }
 
-TEST(ImageFileTest, TypeFromTheNameThenTheDecoderMustFindAnImage)
+TEST(ImageFileCheck, TypeFromTheNameThenTheDecoderMustFindAnImage)
 {
     QTemporaryDir dir;
     const auto path = [&](const char* name) { return dir.filePath(QLatin1String(name)); };

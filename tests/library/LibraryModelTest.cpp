@@ -56,6 +56,18 @@ TEST(LibraryModel, MovesItemsAsTheBrowserDoes)
     }
 }
 
+TEST(LibraryModel, ViewsMayMoveRunsOfRows)
+{
+    LibraryModel model;
+    fill(model, QStringLiteral("abcdef"));
+    EXPECT_TRUE(model.moveRows({}, 1, 2, {}, 5)); // b c before f
+    EXPECT_EQ(letters(model), QStringLiteral("adebcf"));
+    EXPECT_TRUE(model.moveRow({}, 5, {}, 0));
+    EXPECT_EQ(letters(model), QStringLiteral("fadebc"));
+    EXPECT_FALSE(model.moveRows({}, 4, 3, {}, 0)); // past the end
+    EXPECT_EQ(letters(model), QStringLiteral("fadebc"));
+}
+
 TEST(LibraryModel, AMoveKeepsTheSelectionOnTheMovedItems)
 {
     LibraryModel model;
@@ -205,4 +217,27 @@ TEST(LibraryModel, DragsInsideReorderAndDropsFromElsewhereImport)
     QMimeData nothing;
     nothing.setText(QStringLiteral("hello"));
     EXPECT_FALSE(model.canDropMimeData(&nothing, Qt::CopyAction, 0, 0, {}));
+}
+
+TEST(LibraryModel, MoveToTrashRemovesTheItemsWhoseFilesWent)
+{
+    const qrvtest::PrivateHome home; // the trash of a home folder of the test's own
+    QTemporaryDir dir(home.path() + QStringLiteral("/photos-XXXXXX"));
+    LibraryModel model;
+    QList<std::shared_ptr<Photo>> photos;
+    for (const char* name : {"a.png", "b.png", "c.png"}) {
+        const QString path = dir.filePath(QLatin1String(name));
+        ASSERT_TRUE(QImage(4, 4, QImage::Format_RGB32).save(path));
+        photos << Photo::photoAtPath(path);
+    }
+    photos << std::make_shared<Photo>(dir.filePath(QStringLiteral("gone.png")), 0);
+    model.appendPhotos(photos);
+
+    const QStringList failed = model.moveItemsToTrash({0, 2, 3});
+    EXPECT_TRUE(failed.isEmpty()) << failed.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(model.paths(), QStringList{dir.filePath(QStringLiteral("b.png"))});
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("a.png"))));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("c.png"))));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("b.png"))));
+    EXPECT_EQ(model.totalSize(), quint64(QFileInfo(dir.filePath(QStringLiteral("b.png"))).size()));
 }

@@ -1,4 +1,4 @@
-#include "library/ImageFileTest.h"
+#include "library/ImageFileCheck.h"
 
 #include <QFileInfo>
 #include <QMimeDatabase>
