@@ -2,8 +2,8 @@
 # Installs what is missing, builds the tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs every test. Then builds them again with
 # ThreadSanitizer in a second build folder and runs the conversion job's tests
-# and the library's import tests there (both run on threads of their own;
-# QRV_SKIP_TSAN=1 leaves this out).
+# there, with the library's import tests and the desktop application's tests
+# that read on workers or prompt from them (QRV_SKIP_TSAN=1 leaves this out).
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
@@ -23,9 +23,9 @@ if [ "${QRV_SKIP_TSAN:-0}" = 1 ]; then
   exit 0
 fi
 cmake -S . -B "$TSAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQRV_SANITIZE=thread -DQRV_BUILD_TESTS=ON >/dev/null
-cmake --build "$TSAN_BUILD" -j"$(nproc)" --target qrv-tests
+cmake --build "$TSAN_BUILD" -j"$(nproc)" --target qrv-tests qrv-app-tests
 # A race report fails the test (exit code 66); Qt's own libraries are not
 # built for the checker, so what happens wholly inside them is not reported.
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/tests/tsan.supp}
 (cd "$TSAN_BUILD" && ctest --output-on-failure -j"$(nproc)" --timeout 900 \
-  -R '^(Job|JobTargets|AtomicFileTest|ConvertCli|LibraryImport|LibraryModel|LibrarySession|SelectionInspector)\.' "$@")
+  -R '^(Job|JobTargets|AtomicFileTest|ConvertCli|LibraryImport|LibraryModel|LibrarySession|SelectionInspector|InfoPanel|QtAlertController)\.' "$@")

@@ -1,0 +1,49 @@
+// The path bar of the main window's bottom bar: the selected file's path as a
+// row of components (folders, then the file), each opening in the desktop's
+// default application (the file manager for a folder) on a double-click.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+class QHBoxLayout;
+class QToolButton;
+
+namespace qrv::ui {
+
+class PathBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit PathBar(QWidget* parent = nullptr);
+
+    // Shows the components of `path` (absolute); an empty path shows nothing.
+    void setPath(const QString& path);
+    QString path() const { return m_path; }
+
+    // The components shown, as the full path each one stands for.
+    QStringList componentPaths() const;
+
+    // What a double-click does with a component's path; by default it is
+    // opened through QDesktopServices. Tests replace it.
+    void setOpener(std::function<void(const QString&)> opener) { m_opener = std::move(opener); }
+
+    // The components of `path`: "/", "/home", "/home/a", … the path itself.
+    static QStringList componentsOf(const QString& path);
+
+signals:
+    // A component was double-clicked (after it was opened).
+    void componentActivated(const QString& path);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void rebuild();
+
+    QString m_path;
+    QHBoxLayout* m_layout = nullptr;
+    QList<QToolButton*> m_buttons;
+    std::function<void(const QString&)> m_opener;
+};
+
+} // namespace qrv::ui
