@@ -2,7 +2,8 @@
 # Installs what is missing, builds the tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs every test. Then builds them again with
 # ThreadSanitizer in a second build folder and runs the conversion job's tests
-# there (the job runs on several threads; QRV_SKIP_TSAN=1 leaves this out).
+# there, and the thumbnail loader's (both run on several threads;
+# QRV_SKIP_TSAN=1 leaves this out).
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
@@ -27,4 +28,4 @@ cmake --build "$TSAN_BUILD" -j"$(nproc)" --target qrv-tests
 # built for the checker, so what happens wholly inside them is not reported.
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/tests/tsan.supp}
 (cd "$TSAN_BUILD" && ctest --output-on-failure -j"$(nproc)" --timeout 900 \
-  -R '^(Job|JobTargets|AtomicFileTest|ConvertCli)\.' "$@")
+  -R '^(Job|JobTargets|AtomicFileTest|ConvertCli|ThumbnailLoaderTest)\.' "$@")
