@@ -115,7 +115,12 @@ void ThumbnailLoader::work()
             m_pendingKeys.remove(node.mapped().path);
             request = std::move(node.mapped());
         }
-        QImage image = drawable(m_source(request.path, request.size));
+        QImage image;
+        try {
+            image = drawable(m_source(request.path, request.size));
+        } catch (...) {
+            // A source that throws has failed on this file; the thread lives on.
+        }
         bool post = false;
         {
             std::lock_guard lock(m_mutex);

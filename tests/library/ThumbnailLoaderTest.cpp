@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "library/ThumbnailLoader.h"
@@ -23,7 +24,8 @@ using Size = ThumbnailProvider::Size;
 namespace {
 
 // A source that records its calls. Paths starting with "hold" wait until the
-// gate opens; paths starting with "bad" give no image; the others give an
+// gate opens; paths starting with "bad" give no image, those starting with
+// "throw" throw; the others give an
 // image as wide as the size asks and half as high.
 class FakeSource {
 public:
@@ -38,6 +40,8 @@ public:
         }
         if (path.startsWith(QLatin1String("bad")))
             return {};
+        if (path.startsWith(QLatin1String("throw")))
+            throw std::runtime_error("cannot read");
         const int side = ThumbnailProvider::pixels(size);
         QImage image(side, side / 2, QImage::Format_RGB32);
         image.fill(Qt::darkGreen);
@@ -198,21 +202,28 @@ TEST_F(ThumbnailLoaderTest, KeepsTheMostRecentlyUsedWithinTheLimit)
 TEST_F(ThumbnailLoaderTest, TriesAFailedFileOnceUntilForgotten)
 {
     auto loader = makeLoader(2);
-    const QString bad = QStringLiteral("bad.jpg");
-    load(*loader, {bad});
-    EXPECT_TRUE(loader->hasFailed(bad));
-    for (int i = 0; i < 5; ++i) {
-        EXPECT_TRUE(loader->thumbnail(bad).isNull());
-        QCoreApplication::processEvents();
-    }
-    EXPECT_EQ(loader->pendingCount(), 0);
-    EXPECT_EQ(fake->callsFor(bad), 1);
-    EXPECT_EQ(ready, QStringList{bad}); // reported once
+    for (const char* name : {"bad.jpg", "throws.jpg"}) {
+        const QString bad = QString::fromLatin1(name);
+        SCOPED_TRACE(name);
+        ready.clear();
+        load(*loader, {bad});
+        EXPECT_TRUE(loader->hasFailed(bad));
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_TRUE(loader->thumbnail(bad).isNull());
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(loader->pendingCount(), 0);
+        EXPECT_EQ(fake->callsFor(bad), 1);
+        EXPECT_EQ(ready, QStringList{bad}); // reported once
 
-    loader->forget(bad);
-    EXPECT_FALSE(loader->hasFailed(bad));
-    load(*loader, {bad});
-    EXPECT_EQ(fake->callsFor(bad), 2);
+        loader->forget(bad);
+        EXPECT_FALSE(loader->hasFailed(bad));
+        load(*loader, {bad});
+        EXPECT_EQ(fake->callsFor(bad), 2);
+    }
+    // The threads outlived the exceptions.
+    load(*loader, {QStringLiteral("fine.jpg")});
+    EXPECT_FALSE(loader->thumbnail(QStringLiteral("fine.jpg")).isNull());
 }
 
 TEST_F(ThumbnailLoaderTest, CancelledRequestsAreNotLoadedUntilAskedAgain)
