@@ -9,8 +9,9 @@ qrv: DRIVER (qrv-thumbnail-bench) with XDG_CACHE_HOME=WORKDIR/xdg, the thumbnail
 emptied before a cold run and kept from the cold run for the warm one; it reports the
 times to the first FIRST thumbnails and to all itself. vipsthumbnail: `-s 256` into PNG
 files (like the cache's), the list split in two halves run at once; the time to the
-first FIRST thumbnails is when that many output files exist. Peak memory from
-/usr/bin/time -v (for vipsthumbnail the larger of its two processes)."""
+first FIRST thumbnails is when that many output files exist. Peak memory and cpu time
+from /usr/bin/time -v (for vipsthumbnail the larger peak of its two processes and the
+sum of their cpu time)."""
 import os, re, shutil, statistics, subprocess, sys, time
 
 rounds, listfile, driver, work, first = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5])
@@ -22,6 +23,11 @@ vout = os.path.join(work, 'vips')
 def peak_mb(timefile):
     text = open(timefile).read()
     return int(re.search(r'Maximum resident set size \(kbytes\): (\d+)', text).group(1)) / 1024.0
+
+
+def cpu_s(timefile):
+    text = open(timefile).read()
+    return sum(float(re.search(r'%s time \(seconds\): ([\d.]+)' % k, text).group(1)) for k in ('User', 'System'))
 
 
 def run_qrv(cold):
@@ -36,8 +42,8 @@ def run_qrv(cold):
         sys.exit('qrv-thumbnail-bench failed (%d): %s %s' % (p.returncode, p.stdout, p.stderr[-2000:]))
     m = re.search(r'first \d+ ([\d.]+) all ([\d.]+) failed (\d+) threads (\d+)', p.stdout)
     made = sum(len(files) for _, _, files in os.walk(os.path.join(xdg, 'thumbnails', 'large')))
-    return dict(first=float(m.group(1)), all=float(m.group(2)), rss=peak_mb(tf), threads=int(m.group(4)),
-                cached=made)
+    return dict(first=float(m.group(1)), all=float(m.group(2)), rss=peak_mb(tf), cpu=cpu_s(tf),
+                threads=int(m.group(4)), cached=made)
 
 
 def run_vips():
@@ -66,7 +72,8 @@ def run_vips():
         if p.returncode != 0:
             sys.exit('vipsthumbnail failed (%d): %s' % (p.returncode, p.stderr.read().decode()[-2000:]))
     made = len(os.listdir(vout))
-    return dict(first=t_first, all=t_all, rss=max(peak_mb(tf) for _, tf in procs), cached=made)
+    return dict(first=t_first, all=t_all, rss=max(peak_mb(tf) for _, tf in procs),
+                cpu=sum(cpu_s(tf) for _, tf in procs), cached=made)
 
 
 runs = {'qrv cold': [], 'qrv warm': [], 'vipsthumbnail 2 proc': []}
@@ -78,15 +85,16 @@ for r in range(rounds):
     for name, step in steps:
         result = step()
         runs[name].append(result)
-        print('  round %d  %-22s first %d: %6.3f s   all %d: %7.2f s   peak %6.1f MB' % (
-            r + 1, name, first, result['first'], len(paths), result['all'], result['rss']), flush=True)
+        print('  round %d  %-22s first %d: %6.3f s   all %d: %7.2f s   cpu %7.2f s   peak %6.1f MB   (load %s)' % (
+            r + 1, name, first, result['first'], len(paths), result['all'], result['cpu'], result['rss'],
+            open('/proc/loadavg').read().split()[0]), flush=True)
 
-med = {n: {k: statistics.median(x[k] for x in v) for k in ('first', 'all', 'rss')} for n, v in runs.items()}
+med = {n: {k: statistics.median(x[k] for x in v) for k in ('first', 'all', 'cpu', 'rss')} for n, v in runs.items()}
 print()
-print('%-24s %14s %14s %12s   (median of %d rounds)' % ('', 'first %d' % first, 'all %d' % len(paths), 'peak RSS',
-                                                        rounds))
+print('%-24s %14s %14s %14s %12s   (median of %d rounds)' % ('', 'first %d' % first, 'all %d' % len(paths),
+                                                              'cpu (u+s)', 'peak RSS', rounds))
 for n, m in med.items():
-    print('%-24s %12.3f s %12.2f s %9.1f MB' % (n, m['first'], m['all'], m['rss']))
+    print('%-24s %12.3f s %12.2f s %12.2f s %9.1f MB' % (n, m['first'], m['all'], m['cpu'], m['rss']))
 for n, v in runs.items():
     if any(x['cached'] != len(paths) for x in v):
         print('WARNING: %s made %s thumbnails, not %d' % (n, [x['cached'] for x in v], len(paths)))
@@ -98,6 +106,7 @@ print('first %d cold: %.3f s   (goal: under 2 s; vipsthumbnail %.3f s, ratio %.2
     first, cold['first'], vips['first'], cold['first'] / vips['first']))
 print('all %d cold: %.2f s = %.2fx the time of vipsthumbnail in two processes (goal: at most 1x)' % (
     len(paths), cold['all'], cold['all'] / vips['all']))
+print('cpu time of all %d cold: %.2fx that of vipsthumbnail' % (len(paths), cold['cpu'] / vips['cpu']))
 print('all %d warm: %.2f s = %.2fx the time of vipsthumbnail in two processes' % (
     len(paths), warm['all'], warm['all'] / vips['all']))
 print('peak memory: cold %.1f MB, warm %.1f MB (goal: under 200 MB); vipsthumbnail %.1f MB a process' % (
