@@ -4,6 +4,11 @@
 // null image, makes the thumbnail on a thread of its own and says so with
 // thumbnailReady(path), after which the view asks again.
 //
+// A model takes it as a thumbnail source and a slot for the path:
+//   std::function<QImage(const QString&)> source =
+//       [&loader](const QString& path) { return loader.thumbnail(path); };
+//   connect(&loader, &ThumbnailLoader::thumbnailReady, &model, &Model::thumbnailArrived);
+//
 // Order: the requests made during one turn of the event loop (one paint of
 // the visible cells) form a batch. The newest batch is served first, and in
 // it the requests in the order they were made; a pending request asked for

@@ -1,6 +1,7 @@
-// The browser's thumbnail loader: the newest requests first, each file once,
-// the memory cache within its limit, failures not retried, results on the
-// loader's thread, stale work dropped, and a safe end while loads run.
+// The browser's thumbnail loader: it plugs into the library's model, serves
+// the newest requests first and each file once, keeps its memory cache within
+// the limit, does not retry failures, reports on its own thread only, drops
+// stale work and ends safely while loads run.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QThread>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
@@ -104,10 +106,8 @@ protected:
     std::unique_ptr<ThumbnailLoader> makeLoader(int threads)
     {
         auto loader = std::make_unique<ThumbnailLoader>(FakeSource::sourceOf(fake), threads);
-        QObject::connect(loader.get(), &ThumbnailLoader::thumbnailReady, loader.get(), [this](const QString& path) {
-            ready.append(path);
-            readyThreads.append(QThread::currentThread());
-        });
+        QObject::connect(loader.get(), &ThumbnailLoader::thumbnailReady, loader.get(),
+                         [this](const QString& path) { ready.append(path); });
         return loader;
     }
     // Asks for each path and waits until all of them are reported.
@@ -121,7 +121,6 @@ protected:
 
     std::shared_ptr<FakeSource> fake = std::make_shared<FakeSource>();
     QStringList ready;
-    QList<QThread*> readyThreads;
 };
 
 TEST_F(ThumbnailLoaderTest, ServesTheNewestBatchFirstAndEachFileOnce)
@@ -150,22 +149,39 @@ TEST_F(ThumbnailLoaderTest, ServesTheNewestBatchFirstAndEachFileOnce)
     EXPECT_EQ(fake->paths().size(), 6); // nothing was loaded twice
 }
 
-TEST_F(ThumbnailLoaderTest, DeliversOnItsOwnThreadNeverInsideTheRequest)
+// What the library's model holds: a thumbnail source and a slot for the path
+// of a thumbnail that arrived, where it takes the image in (as its view's
+// repaint would).
+struct StandInModel : QObject {
+    std::function<QImage(const QString&)> source;
+    QList<std::pair<QString, QSize>> arrived;
+    QList<QThread*> threads;
+    void thumbnailArrived(const QString& path)
+    {
+        threads.append(QThread::currentThread());
+        arrived.append({path, source(path).size()});
+    }
+};
+
+TEST_F(ThumbnailLoaderTest, PlugsIntoTheModelAndDeliversOnItsOwnThreadOnly)
 {
     auto loader = makeLoader(3);
+    StandInModel model;
+    model.source = [&loader](const QString& path) { return loader->thumbnail(path); };
+    QObject::connect(loader.get(), &ThumbnailLoader::thumbnailReady, &model, &StandInModel::thumbnailArrived);
+
     QStringList paths;
     for (int i = 0; i < 24; ++i)
         paths.append(QStringLiteral("picture %1.jpg").arg(i));
     for (const QString& path : paths) {
-        EXPECT_TRUE(loader->thumbnail(path).isNull());
-        EXPECT_TRUE(ready.isEmpty()); // reported later, never from thumbnail()
+        EXPECT_TRUE(model.source(path).isNull());
+        EXPECT_TRUE(model.arrived.isEmpty()); // reported later, never from thumbnail()
     }
-    ASSERT_TRUE(processUntil([&] { return ready.size() == paths.size(); }));
-    for (QThread* thread : readyThreads)
+    ASSERT_TRUE(processUntil([&] { return model.arrived.size() == paths.size(); }));
+    for (QThread* thread : model.threads)
         EXPECT_EQ(thread, QCoreApplication::instance()->thread());
-    for (const QString& path : paths) {
-        const QImage image = loader->thumbnail(path);
-        EXPECT_EQ(image.size(), QSize(256, 128)) << path.toStdString();
+    for (const auto& [path, size] : model.arrived) {
+        EXPECT_EQ(size, QSize(256, 128)) << path.toStdString();
         EXPECT_EQ(fake->callsFor(path), 1);
     }
     EXPECT_EQ(loader->threadCount(), 3);
