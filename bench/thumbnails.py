@@ -8,7 +8,9 @@ medians with the ratios against the goals.
 qrv: DRIVER (qrv-thumbnail-bench) with XDG_CACHE_HOME=WORKDIR/xdg, the thumbnail cache
 emptied before a cold run and kept from the cold run for the warm one; it reports the
 times to the first FIRST thumbnails and to all itself. vipsthumbnail: `-s 256` into PNG
-files (like the cache's), the list split in two halves run at once; the time to the
+files (like the cache's), the list split in two halves run at once, each process with
+its default worker threads and again with one (VIPS_CONCURRENCY=1: as many threads in
+all as qrv on two cores, which matters when other work shares the machine); the time to the
 first FIRST thumbnails is when that many output files exist. Peak memory and cpu time
 from /usr/bin/time -v (for vipsthumbnail the larger peak of its two processes and the
 sum of their cpu time)."""
@@ -46,7 +48,10 @@ def run_qrv(cold):
                 threads=int(m.group(4)), cached=made)
 
 
-def run_vips():
+def run_vips(threads=None):
+    env = dict(os.environ)
+    if threads:
+        env['VIPS_CONCURRENCY'] = str(threads)
     shutil.rmtree(vout, ignore_errors=True)
     os.makedirs(vout)
     half = (len(paths) + 1) // 2
@@ -56,7 +61,7 @@ def run_vips():
         tf = os.path.join(work, 'time-vips%d.txt' % k)
         procs.append((subprocess.Popen(['/usr/bin/time', '-v', '-o', tf, 'vipsthumbnail', '-s', '256',
                                         '-o', os.path.join(vout, '%s.png')] + part,
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE), tf))
+                                       env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE), tf))
     t_first = None
     while t_first is None:
         if len(os.listdir(vout)) >= first:
@@ -76,12 +81,13 @@ def run_vips():
                 cpu=sum(cpu_s(tf) for _, tf in procs), cached=made)
 
 
-runs = {'qrv cold': [], 'qrv warm': [], 'vipsthumbnail 2 proc': []}
+VIPS1 = 'vips 2 proc x 1 thread'
+runs = {'qrv cold': [], 'qrv warm': [], 'vipsthumbnail 2 proc': [], VIPS1: []}
 for r in range(rounds):
     steps = [('qrv cold', lambda: run_qrv(True)), ('qrv warm', lambda: run_qrv(False)),
-             ('vipsthumbnail 2 proc', run_vips)]
+             ('vipsthumbnail 2 proc', run_vips), (VIPS1, lambda: run_vips(1))]
     if r % 2 == 1:  # the warm run must follow a cold one: reverse the pair as a whole
-        steps = [steps[2], steps[0], steps[1]]
+        steps = [steps[3], steps[2], steps[0], steps[1]]
     for name, step in steps:
         result = step()
         runs[name].append(result)
@@ -98,7 +104,7 @@ for n, m in med.items():
 for n, v in runs.items():
     if any(x['cached'] != len(paths) for x in v):
         print('WARNING: %s made %s thumbnails, not %d' % (n, [x['cached'] for x in v], len(paths)))
-cold, warm, vips = med['qrv cold'], med['qrv warm'], med['vipsthumbnail 2 proc']
+cold, warm, vips, vips1 = med['qrv cold'], med['qrv warm'], med['vipsthumbnail 2 proc'], med[VIPS1]
 print()
 print('qrv on %d threads' % runs['qrv cold'][0]['threads'])
 print('first %d warm: %.3f s   (goal: under 0.5 s)' % (first, warm['first']))
@@ -106,6 +112,8 @@ print('first %d cold: %.3f s   (goal: under 2 s; vipsthumbnail %.3f s, ratio %.2
     first, cold['first'], vips['first'], cold['first'] / vips['first']))
 print('all %d cold: %.2f s = %.2fx the time of vipsthumbnail in two processes (goal: at most 1x)' % (
     len(paths), cold['all'], cold['all'] / vips['all']))
+print('all %d cold: %.2fx the time of vipsthumbnail in two processes of one worker thread each '
+      '(as many threads as qrv)' % (len(paths), cold['all'] / vips1['all']))
 print('cpu time of all %d cold: %.2fx that of vipsthumbnail' % (len(paths), cold['cpu'] / vips['cpu']))
 print('all %d warm: %.2f s = %.2fx the time of vipsthumbnail in two processes' % (
     len(paths), warm['all'], warm['all'] / vips['all']))
