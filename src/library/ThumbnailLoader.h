@@ -21,7 +21,7 @@
 // (hasFailed() tells the view so) until forget() or a size change.
 //
 // Threading and ownership: a QObject of the thread that made it (the main
-// thread); every member function but pendingCount() is called on that
+// thread, which runs an event loop); every member function but pendingCount() is called on that
 // thread, and thumbnailReady is emitted there, never from inside
 // thumbnail(). The loads run on at most `threads` threads of the loader's
 // own, started when first needed; they touch nothing but the source and the
@@ -68,9 +68,10 @@ public:
     // ThumbnailProvider over the cache at `cacheRoot` (empty: the user's).
     static Source cacheSource(const QString& cacheRoot = {});
 
-    // The thumbnail of `path` when it is in memory; else a null image, and
-    // the thumbnail is loaded (once, however often it is asked for) unless
-    // the file has failed.
+    // The thumbnail of `path` when it is in memory (RGB32, or premultiplied
+    // ARGB32 when it has alpha: ready to draw); else a null image, and the
+    // thumbnail is loaded (once, however often it is asked for) unless the
+    // file has failed.
     QImage thumbnail(const QString& path);
     // True when `path` gave no thumbnail; it is not tried again.
     bool hasFailed(const QString& path) const { return m_failed.contains(path); }

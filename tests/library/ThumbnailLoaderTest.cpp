@@ -319,11 +319,13 @@ TEST_F(ThumbnailLoaderTest, LoadsFromTheThumbnailCacheOnDisk)
         const char* name;
         QSize image;
         QSize thumbnail; // empty: no thumbnail
+        QImage::Format format = QImage::Format_RGB32;
     };
     const Case cases[] = {
         {"wide.jpg", {1200, 600}, {256, 128}},
         {"tall.png", {300, 900}, {85, 256}},
         {"small.png", {40, 30}, {40, 30}},
+        {"half clear.png", {600, 600}, {256, 256}, QImage::Format_ARGB32_Premultiplied},
         {"broken.jpg", {}, {}},
     };
     ThumbnailLoader loader(ThumbnailLoader::cacheSource(cache.path()), 2);
@@ -333,8 +335,8 @@ TEST_F(ThumbnailLoaderTest, LoadsFromTheThumbnailCacheOnDisk)
     for (const Case& c : cases) {
         const QString path = files.filePath(QString::fromLatin1(c.name));
         if (c.image.isValid()) {
-            QImage image(c.image, QImage::Format_RGB32);
-            image.fill(Qt::red);
+            QImage image(c.image, c.format == QImage::Format_RGB32 ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+            image.fill(QColor(255, 0, 0, c.format == QImage::Format_RGB32 ? 255 : 128));
             ASSERT_TRUE(image.save(path));
         } else {
             QFile file(path);
@@ -358,7 +360,10 @@ TEST_F(ThumbnailLoaderTest, LoadsFromTheThumbnailCacheOnDisk)
         }
         EXPECT_LE(std::abs(thumb.width() - c.thumbnail.width()), 1);
         EXPECT_LE(std::abs(thumb.height() - c.thumbnail.height()), 1);
-        EXPECT_GE(thumb.pixelColor(thumb.width() / 2, thumb.height() / 2).red(), 240);
+        EXPECT_EQ(thumb.format(), c.format); // ready to draw
+        const QColor middle = thumb.pixelColor(thumb.width() / 2, thumb.height() / 2);
+        EXPECT_GE(middle.red(), 240);
+        EXPECT_NEAR(middle.alpha(), c.format == QImage::Format_RGB32 ? 255 : 128, 2);
         EXPECT_TRUE(QFileInfo::exists(provider.thumbnailPath(path, Size::Large)));
     }
 }
