@@ -81,6 +81,11 @@ bool writeCacheFile(const QString& path, QImage image, const QByteArray& uri, co
     if (!temp.open())
         return false;
     QImageWriter writer(&temp, "png");
+    // Qt turns the quality q into the zlib level (100 - q) * 9 / 91: 85 is
+    // level 1, the fastest that still compresses. At the default level the
+    // deflate of a thumbnail costs a third of the time of the reduced-size
+    // decode it was made from, for files only a few percent smaller.
+    writer.setQuality(85);
     if (!writer.write(image) || !temp.flush()) {
         qCWarning(lcLibrary) << "cannot write thumbnail" << path << writer.errorString();
         return false;
