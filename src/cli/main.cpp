@@ -9,6 +9,7 @@
 #include "cli/FixPngCommand.h"
 #include "cli/InfoCommand.h"
 #include "cli/PapersCommand.h"
+#include "cli/PdfCommand.h"
 #include "platform/Logging.h"
 
 namespace {
@@ -33,6 +34,7 @@ void printUsage(FILE* out)
                "  convert [options] INPUT... -o FOLDER   convert images into FOLDER\n"
                "  definition show FILE                   print a frame, watermark or preset file as JSON\n"
                "  definition create FILE.json -o FILE    write a definition file from JSON\n"
+               "  pdf [options] INPUT... -o FILE.pdf     gather images into one PDF document, one a page\n"
                "  info FILE... [--json]                  show the metadata outline and histogram of images\n"
                "  papers [--json]                        list the papers of the PDF export, the current one marked\n"
                "  fix-png FILE...                        rewrite iPhone-optimised PNG files as standard PNG\n"
@@ -78,6 +80,8 @@ int main(int argc, char** argv)
     }
     if (command == QLatin1String("definition"))
         return qrvcli::runDefinition(args);
+    if (command == QLatin1String("pdf"))
+        return qrvcli::runPdf(args);
     if (command == QLatin1String("info"))
         return qrvcli::runInfo(args);
     if (command == QLatin1String("papers"))
