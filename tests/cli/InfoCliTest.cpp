@@ -235,8 +235,9 @@ TEST(InfoCli, CameraFileRowsAgreeWithExiftool)
             if (tag.isUndefined()) {
                 // The outline shows only what the file holds (Lens rows may come from XMP or maker notes).
                 if (QLatin1String(row.group) == QLatin1String("Exif") &&
-                    !QString::fromLatin1(row.label).startsWith(QLatin1String("Lens")))
+                    !QString::fromLatin1(row.label).startsWith(QLatin1String("Lens"))) {
                     EXPECT_FALSE(found) << file.toStdString() << ": " << row.label << " = " << actual.toStdString();
+                }
                 continue;
             }
             const std::optional<QString> expected = row.expected(tag, tags);

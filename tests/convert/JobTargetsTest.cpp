@@ -144,8 +144,9 @@ TEST_F(Job, ANameTakenWhileConvertingIsNotReplaced)
             std::make_shared<FakeAction>(QStringLiteral("x"), true, QList<std::shared_ptr<AddOn>>{intruder})};
         ASSERT_TRUE(run({a}));
         EXPECT_EQ(bytes(taken), QByteArray("other program"));
-        if (*c.existing)
+        if (*c.existing) {
             EXPECT_EQ(bytes(out(QLatin1String(c.existing))), QByteArray("existing"));
+        }
         const FileEvent e = finalEvent(QStringLiteral("a.png"));
         EXPECT_EQ(e.status, FileStatusConverted);
         EXPECT_EQ(e.output, out(QLatin1String(c.expected)));
