@@ -59,11 +59,11 @@ TEST(JpegStructure, ReadsTheFrameAdobeMarkerAndProfileBeforeTheScan)
         const char* what;
         QByteArray bytes;
         bool valid;
-        bool embeddable;
-        QSize size;
-        int components;
-        bool inverted;
-        QByteArray icc;
+        bool embeddable = false;
+        QSize size = {};
+        int components = 0;
+        bool inverted = false;
+        QByteArray icc = {};
     } cases[] = {
         {"baseline RGB",
          kSoi + segment(0xE0, "JFIF\0") + segment(0xC0, frame(8, 640, 480, 3)) + kScan,
