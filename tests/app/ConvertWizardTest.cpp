@@ -1,0 +1,589 @@
+// The conversion wizard driven as a user would: the page lists of both
+// forms, the size page's percentages and proportions, the output page's
+// folder menu, recent folders and option sheets, the progress page's
+// headings through a real job and its cancellation, and the whole decoration
+// form from the main window's Decorate command to the files on disk.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "ScriptedAlertController.h"
+#include "TestSupport.h"
+#include "app/BasicConfigView.h"
+#include "app/ConvertView.h"
+#include "app/ConvertWizard.h"
+#include "app/FormatOptionsSheets.h"
+#include "app/MainWindow.h"
+#include "app/OutputView.h"
+#include "app/WatermarkBorderView.h"
+#include "convert/Converter.h"
+#include "convert/Settings.h"
+#include "watermark/ActionList.h"
+
+using namespace qrv;
+using app::ConvertWizard;
+
+namespace {
+
+// Lets the event loop run until `done` (or a generous limit, which fails the caller's check).
+template <typename F> bool waitUntil(F done, int limitMs = 120000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+QStringList menuTitles(const QMenu* menu)
+{
+    QStringList titles;
+    for (const QAction* a : menu->actions())
+        titles << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return titles;
+}
+
+QAction* menuItem(const QMenu* menu, const QString& title)
+{
+    for (QAction* a : menu->actions()) {
+        if (a->text() == title)
+            return a;
+    }
+    return nullptr;
+}
+
+QStringList cameraPhotos()
+{
+    QStringList photos;
+    for (const char* name :
+         {"canon-ixus.jpg", "kodak-dc210.jpg", "nikon-e950.jpg", "sony-d700.jpg", "olympus-c960.jpg"})
+        photos << qrvtest::corpusFile(QStringLiteral("exif/cameras/exif-org/") + QLatin1String(name));
+    return photos;
+}
+
+QSize uprightSize(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    return reader.read().size();
+}
+
+class ConvertWizardTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        store = std::make_shared<MemoryPreferencesStore>();
+        settings = std::make_unique<Settings>(store);
+        alerts = std::make_shared<qrvtest::ScriptedAlertController>(store.get());
+        AlertController::setController(alerts);
+        converter = std::make_unique<Converter>(*settings);
+        converter->setJobs(1);
+        settings->setOutputPath(dir.filePath(QStringLiteral("out")));
+        QDir().mkpath(settings->outputPath());
+    }
+    void TearDown() override
+    {
+        if (wizard && wizard->convertPage() && wizard->convertPage()->isConverting()) {
+            converter->setCancel(true);
+            waitUntil([&] { return !wizard->convertPage()->isConverting(); });
+        }
+        wizard.reset();
+        converter.reset();
+        AlertController::setController(nullptr);
+    }
+    ConvertWizard& open(int type)
+    {
+        wizard = std::make_unique<ConvertWizard>(*converter, *settings);
+        wizard->setCrossFade(false);
+        if (type == ConvertWizard::ResizeForm)
+            wizard->setupViews();
+        else
+            wizard->setupViewsForType(type);
+        wizard->show();
+        return *wizard;
+    }
+    void close()
+    {
+        wizard->OnCancel();
+        wizard.reset();
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<MemoryPreferencesStore> store;
+    std::unique_ptr<Settings> settings;
+    std::shared_ptr<qrvtest::ScriptedAlertController> alerts;
+    std::unique_ptr<Converter> converter;
+    std::unique_ptr<ConvertWizard> wizard;
+};
+
+} // namespace
+
+TEST_F(ConvertWizardTest, EachFormHasItsPagesAndTheButtonsFollowThePosition)
+{
+    const struct {
+        int type;
+        QStringList labels;
+    } table[] = {
+        {ConvertWizard::ResizeForm, {"Config", "Output", "Convert"}},
+        {ConvertWizard::DecorationForm, {"Watermark", "Output", "Convert"}},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.type);
+        settings->setPercentWidth(30);
+        settings->setPercentHeight(60);
+        ConvertWizard& w = open(row.type);
+        EXPECT_EQ(w.pageLabels(), row.labels);
+        EXPECT_EQ(w.currentViewIndex(), 0);
+        EXPECT_EQ(w.currentPage()->label(), row.labels.first());
+        EXPECT_FALSE(w.backButton()->isEnabled());
+        EXPECT_TRUE(w.nextButton()->isEnabled());
+        // Both forms start from the photos' own size within a run.
+        EXPECT_EQ(settings->percentWidth(), 100.0f);
+        EXPECT_EQ(settings->percentHeight(), 100.0f);
+
+        w.OnNext();
+        EXPECT_EQ(w.currentPage()->label(), QStringLiteral("Output"));
+        EXPECT_TRUE(w.backButton()->isEnabled());
+        EXPECT_EQ(w.nextButton()->text(), QStringLiteral("Convert"));
+        w.OnBack();
+        EXPECT_EQ(w.currentViewIndex(), 0);
+        EXPECT_FALSE(w.backButton()->isEnabled());
+        EXPECT_EQ(w.nextButton()->text(), QStringLiteral("Next"));
+        close();
+    }
+}
+
+TEST_F(ConvertWizardTest, TheFadeEndsBeforeTheNewPageIsTold)
+{
+    ConvertWizard& w = open(ConvertWizard::ResizeForm);
+    w.setCrossFade(true);
+    QSignalSpy shown(&w, &ConvertWizard::pageShown);
+    w.OnNext();
+    // The output page is in place, but is told only when the fade has ended.
+    EXPECT_EQ(w.currentPage()->label(), QStringLiteral("Output"));
+    EXPECT_TRUE(w.isAnimating());
+    EXPECT_EQ(shown.count(), 0);
+    ASSERT_TRUE(shown.wait(5000));
+    EXPECT_FALSE(w.isAnimating());
+    EXPECT_EQ(shown.takeFirst().at(0).toInt(), 1);
+    EXPECT_EQ(w.nextButton()->text(), QStringLiteral("Convert"));
+    EXPECT_EQ(w.size(), w.sizeHint().expandedTo(w.minimumSizeHint()));
+}
+
+TEST_F(ConvertWizardTest, PercentagesStartAt100AndAreKeptWithinTheRun)
+{
+    settings->setResizeMethod(1);
+    settings->setPercentWidth(30);
+    settings->setPercentHeight(70);
+    settings->setKeepAspect(false);
+    ConvertWizard& w = open(ConvertWizard::ResizeForm);
+    app::BasicConfigView* size = w.sizePage();
+    EXPECT_EQ(size->widthField()->value(), 100.0);
+    EXPECT_EQ(size->heightField()->value(), 100.0);
+    EXPECT_EQ(size->widthUnit()->text(), QStringLiteral("%"));
+    size->widthField()->setValue(50);
+    size->heightField()->setValue(50);
+    w.OnNext();
+    close();
+
+    // Changed elsewhere meanwhile: the wizard shows what it confirmed.
+    settings->setPercentWidth(80);
+    ConvertWizard& again = open(ConvertWizard::ResizeForm);
+    EXPECT_EQ(again.sizePage()->widthField()->value(), 50.0);
+    EXPECT_EQ(again.sizePage()->heightField()->value(), 50.0);
+    EXPECT_EQ(settings->percentWidth(), 50.0f);
+    close();
+
+    // Percentages left without Next are not remembered.
+    ConvertWizard& third = open(ConvertWizard::ResizeForm);
+    third.sizePage()->widthField()->setValue(20);
+    close();
+    EXPECT_EQ(open(ConvertWizard::ResizeForm).sizePage()->widthField()->value(), 50.0);
+}
+
+TEST_F(ConvertWizardTest, SizeFieldsFollowTheMethodAndTheProportions)
+{
+    enum Step { EditWidth, EditHeight, TurnKeepOn };
+    const struct {
+        const char* name;
+        int method;
+        bool keep;
+        double w, h;
+        Step step;
+        double value;
+        double wantW, wantH;
+    } table[] = {
+        {"percent, kept: width drives height", 1, true, 30, 30, EditWidth, 40, 40, 40},
+        {"percent, kept: height drives width", 1, true, 30, 30, EditHeight, 25, 25, 25},
+        {"percent, free: width alone", 1, false, 30, 60, EditWidth, 40, 40, 60},
+        {"percent: keeping takes the larger (height)", 1, false, 30, 60, TurnKeepOn, 0, 60, 60},
+        {"percent: keeping takes the larger (width)", 1, false, 75, 20, TurnKeepOn, 0, 75, 75},
+        {"pixels, kept: fields stay independent", 0, true, 800, 600, EditWidth, 1024, 1024, 600},
+        {"pixels: keeping changes no field", 0, false, 800, 600, TurnKeepOn, 0, 800, 600},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        settings->setResizeMethod(row.method);
+        settings->setKeepAspect(row.keep);
+        settings->setWidth(int(row.w));
+        settings->setHeight(int(row.h));
+        settings->setPercentWidth2(float(row.w));
+        settings->setPercentHeight2(float(row.h));
+        app::BasicConfigView* size = open(ConvertWizard::ResizeForm).sizePage();
+        EXPECT_EQ(size->widthUnit()->text(), row.method ? QStringLiteral("%") : QStringLiteral("px"));
+        EXPECT_EQ(size->showSkipSmallerImages(), row.method == 0);
+        EXPECT_EQ(size->skipSmallerBox()->isVisible(), row.method == 0);
+        switch (row.step) {
+        case EditWidth:
+            size->widthField()->setValue(row.value);
+            break;
+        case EditHeight:
+            size->heightField()->setValue(row.value);
+            break;
+        case TurnKeepOn:
+            size->keepAspectBox()->setChecked(true);
+            break;
+        }
+        EXPECT_EQ(size->widthField()->value(), row.wantW);
+        EXPECT_EQ(size->heightField()->value(), row.wantH);
+        if (row.method) {
+            EXPECT_EQ(settings->percentWidth(), float(row.wantW));
+            EXPECT_EQ(settings->percentHeight(), float(row.wantH));
+        } else {
+            EXPECT_EQ(settings->width(), int(row.wantW));
+            EXPECT_EQ(settings->height(), int(row.wantH));
+        }
+        close();
+    }
+}
+
+TEST_F(ConvertWizardTest, ChoosingTheMethodRefillsTheFields)
+{
+    settings->setResizeMethod(0);
+    settings->setWidth(640);
+    settings->setHeight(480);
+    app::BasicConfigView* size = open(ConvertWizard::ResizeForm).sizePage();
+    EXPECT_TRUE(size->pixelsRow()->isChecked());
+    EXPECT_EQ(size->widthField()->value(), 640.0);
+    size->percentRow()->click();
+    EXPECT_EQ(settings->resizeMethod(), 1);
+    EXPECT_EQ(size->widthField()->value(), 100.0);
+    EXPECT_EQ(size->widthUnit()->text(), QStringLiteral("%"));
+    EXPECT_FALSE(size->skipSmallerBox()->isVisible());
+    size->pixelsRow()->click();
+    EXPECT_EQ(settings->resizeMethod(), 0);
+    EXPECT_EQ(size->heightField()->value(), 480.0);
+}
+
+TEST_F(ConvertWizardTest, TheFolderMenuListsItsChoicesAndAtMostFiveRecentFolders)
+{
+    ConvertWizard& w = open(ConvertWizard::ResizeForm);
+    w.OnNext();
+    app::OutputView* output = w.outputPage();
+    QStringList folders;
+    for (int i = 0; i < 6; ++i)
+        folders << dir.filePath(QStringLiteral("f%1").arg(i));
+
+    const struct {
+        const char* name;
+        std::function<void()> choose;
+        QStringList wantRecent;
+        QString wantPath;
+    } table[] = {
+        {"first folder", [&] { output->chooseFolder(folders[0]); }, {folders[0]}, folders[0]},
+        {"the top one again is not duplicated", [&] { output->chooseFolder(folders[0]); }, {folders[0]}, folders[0]},
+        {"five in all, newest first",
+         [&] {
+             for (int i = 1; i < 5; ++i)
+                 output->chooseFolder(folders[i]);
+         },
+         {folders[4], folders[3], folders[2], folders[1], folders[0]},
+         folders[4]},
+        {"a sixth drops the oldest",
+         [&] { output->chooseFolder(folders[5]); },
+         {folders[5], folders[4], folders[3], folders[2], folders[1]},
+         folders[5]},
+        {"a listed folder chosen again is not duplicated",
+         [&] { output->chooseFolder(folders[2]); },
+         {folders[5], folders[4], folders[3], folders[2], folders[1]},
+         folders[2]},
+        {"a recent item sets the folder, the list stays",
+         [&] { menuItem(output->folderMenu(), folders[3])->trigger(); },
+         {folders[5], folders[4], folders[3], folders[2], folders[1]},
+         folders[3]},
+        {"Original File Path is not added",
+         [&] { menuItem(output->folderMenu(), QStringLiteral("Original File Path"))->trigger(); },
+         {folders[5], folders[4], folders[3], folders[2], folders[1]},
+         QStringLiteral("<SourceFilePath>/output")},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        row.choose();
+        EXPECT_EQ(settings->recentOutputPath(), row.wantRecent);
+        EXPECT_EQ(settings->outputPath(), row.wantPath);
+        QStringList want{QString(),
+                         QStringLiteral("Original File Path"),
+                         QStringLiteral("-"),
+                         QStringLiteral("Documents"),
+                         QStringLiteral("Pictures"),
+                         QStringLiteral("Custom..."),
+                         QStringLiteral("-")};
+        want << row.wantRecent;
+        EXPECT_EQ(menuTitles(output->folderMenu()), want);
+    }
+}
+
+TEST_F(ConvertWizardTest, DocumentsAndPicturesAreTheDesktopsFolders)
+{
+    qrvtest::PrivateHome home;
+    ConvertWizard& w = open(ConvertWizard::ResizeForm);
+    w.OnNext();
+    app::OutputView* output = w.outputPage();
+    const struct {
+        const char* item;
+        QStandardPaths::StandardLocation location;
+        const char* fallback;
+    } table[] = {{"Documents", QStandardPaths::DocumentsLocation, "Documents"},
+                 {"Pictures", QStandardPaths::PicturesLocation, "Pictures"}};
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.item);
+        const QString folder = QStandardPaths::writableLocation(row.location);
+        const QString want = QFileInfo(folder).isDir() ? folder : home.path() + QLatin1Char('/') + row.fallback;
+        menuItem(output->folderMenu(), QLatin1String(row.item))->trigger();
+        EXPECT_EQ(settings->outputPath(), want);
+        EXPECT_EQ(settings->recentOutputPath().first(), want);
+    }
+}
+
+TEST_F(ConvertWizardTest, NamingRuleFormatAndOptionSheets)
+{
+    ConvertWizard& w = open(ConvertWizard::ResizeForm);
+    w.OnNext();
+    app::OutputView* output = w.outputPage();
+    settings->setFileTemplate(QStringLiteral("Trip-"));
+    const struct {
+        int rule;
+        bool templateOn;
+        const char* sample;
+    } rules[] = {{0, false, "Sample.png"}, {1, false, "Sample.bmp.png"}, {2, true, "Trip-001.png"}};
+    emit output->formatChoice()->activated(2);
+    for (const auto& row : rules) {
+        SCOPED_TRACE(row.rule);
+        output->renameRuleChoice()->setCurrentIndex(row.rule);
+        emit output->renameRuleChoice()->activated(row.rule);
+        EXPECT_EQ(settings->filenameRule(), row.rule);
+        EXPECT_EQ(output->templateField()->isEnabled(), row.templateOn);
+        EXPECT_EQ(output->sampleName()->text(), QLatin1String(row.sample));
+    }
+
+    const struct {
+        int type;
+        bool options;
+    } formats[] = {{0, true}, {1, true}, {2, false}, {3, false}, {4, false}};
+    for (const auto& row : formats) {
+        SCOPED_TRACE(row.type);
+        QSignalSpy announced(output, &app::OutputView::canConfigChanged);
+        emit output->formatChoice()->activated(row.type);
+        EXPECT_EQ(settings->imageType(), row.type);
+        EXPECT_EQ(announced.count(), 1);
+        EXPECT_EQ(output->canConfig(), row.options);
+        EXPECT_EQ(output->optionsButton()->isEnabled(), row.options);
+        QDialog* sheet = output->OnOptions();
+        EXPECT_EQ(sheet != nullptr, row.options);
+        if (sheet) {
+            EXPECT_TRUE(sheet->isVisible());
+            EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+            EXPECT_EQ(sheet->parentWidget(), wizard.get());
+            sheet->reject();
+        }
+    }
+}
+
+TEST_F(ConvertWizardTest, TheTIFFSheetShowsAndStoresTheOptions)
+{
+    const struct {
+        int bits, compression, byteOrder;
+        int bitsRow, compressionRow, orderRow;
+    } table[] = {
+        {8, 1, 8192, 0, 0, 0},
+        {16, 5, 16384, 1, 1, 1},
+        {32, 32773, 16384, 2, 2, 1},
+        // The writer's own order stays so when the sheet is confirmed.
+        {8, 5, 0, 0, 1, 2},
+    };
+    ConvertWizard& w = open(ConvertWizard::ResizeForm);
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.bits);
+        settings->setTIFFOptions({{"bits", row.bits}, {"Compression", row.compression}, {"byteOrder", row.byteOrder}});
+        app::TIFFOptionsController sheet(*settings, &w);
+        EXPECT_EQ(sheet.bitsChoice()->currentIndex(), row.bitsRow);
+        EXPECT_EQ(sheet.compressionChoice()->currentIndex(), row.compressionRow);
+        EXPECT_EQ(sheet.byteOrderChoice()->currentIndex(), row.orderRow);
+        // Confirming unchanged choices gives the same options back.
+        sheet.OnOK();
+        EXPECT_EQ(sheet.result(), QDialog::Accepted);
+        const QVariantMap stored = settings->TIFFOptions();
+        EXPECT_EQ(stored.value("bits").toInt(), row.bits);
+        EXPECT_EQ(stored.value("Compression").toInt(), row.compression);
+        EXPECT_EQ(stored.value("byteOrder").toInt(), row.byteOrder);
+    }
+    // Cancel changes nothing.
+    settings->setTIFFOptions({{"bits", 8}, {"Compression", 5}, {"byteOrder", 8192}});
+    app::TIFFOptionsController sheet(*settings, &w);
+    sheet.bitsChoice()->setCurrentIndex(1);
+    sheet.reject();
+    EXPECT_EQ(settings->TIFFOptions().value("bits").toInt(), 8);
+}
+
+TEST_F(ConvertWizardTest, AMissingFolderIsOfferedAndRefusingStaysOnTheOutputPage)
+{
+    ConvertWizard& w = open(ConvertWizard::ResizeForm);
+    w.OnNext();
+    w.outputPage()->chooseFolder(dir.filePath(QStringLiteral("new/folder")));
+    alerts->answer(AlertController::kAlternateReturn); // "No"
+    w.OnNext();
+    ASSERT_EQ(alerts->prompts().size(), 1);
+    EXPECT_EQ(alerts->windows().first(), &w);
+    EXPECT_EQ(w.currentPage()->label(), QStringLiteral("Output"));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("new/folder"))));
+}
+
+TEST_F(ConvertWizardTest, AJobEndsDoneAndTheRevealButtonFollowsTheFolder)
+{
+    QRV_REQUIRE_CORPUS();
+    const QStringList photos = cameraPhotos().mid(0, 2);
+    for (const QString& p : photos)
+        converter->addFile(p);
+    settings->setImageType(2);
+    const struct {
+        const char* name;
+        bool original;
+    } table[] = {{"a fixed folder", false}, {"beside each photo", true}};
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        ConvertWizard& w = open(ConvertWizard::ResizeForm);
+        w.OnNext();
+        app::OutputView* output = w.outputPage();
+        if (row.original) {
+            // Written into a copy of the photos' folder.
+            QDir().mkpath(dir.filePath(QStringLiteral("src")));
+            converter->clearFiles();
+            for (const QString& p : photos) {
+                const QString copy = dir.filePath(QStringLiteral("src/") + QFileInfo(p).fileName());
+                QFile::copy(p, copy);
+                converter->addFile(copy);
+            }
+            output->chooseOriginalFilePath();
+        } else {
+            output->chooseFolder(dir.filePath(QStringLiteral("out")));
+        }
+        w.OnNext();
+        app::ConvertView* progress = w.convertPage();
+        ASSERT_EQ(w.currentPage(), progress);
+        EXPECT_TRUE(progress->isConverting());
+        EXPECT_EQ(progress->boxTitle(), QStringLiteral("Processing"));
+        EXPECT_EQ(w.nextButton()->text(), QStringLiteral("Close"));
+        EXPECT_FALSE(w.backButton()->isEnabled());
+        EXPECT_FALSE(progress->revealButton()->isEnabled());
+        ASSERT_TRUE(waitUntil([&] { return !progress->isConverting(); }));
+        EXPECT_EQ(progress->boxTitle(), QStringLiteral("Done."));
+        EXPECT_EQ(progress->currentFileString(), QStringLiteral("2 / 2"));
+        ASSERT_EQ(progress->allFiles().size(), 2);
+        for (const app::ConvertObject& o : progress->allFiles())
+            EXPECT_EQ(o.done, FileStatusConverted) << o.path.toStdString();
+        EXPECT_EQ(progress->progressList()->count(), 2);
+        EXPECT_TRUE(w.backButton()->isEnabled());
+        EXPECT_TRUE(w.nextButton()->isEnabled());
+        EXPECT_EQ(progress->showInFinder(), !row.original);
+        EXPECT_EQ(progress->revealButton()->isEnabled(), !row.original);
+        if (row.original) {
+            EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("src/output/canon-ixus.png"))));
+        }
+        // Close ends the wizard.
+        w.OnNext();
+        EXPECT_FALSE(w.isVisible());
+        wizard.reset();
+    }
+    EXPECT_EQ(settings->recentOutputPath(), QStringList{dir.filePath(QStringLiteral("out"))});
+}
+
+TEST_F(ConvertWizardTest, CancelDuringAJobWaitsForTheFileThenShowsCanceled)
+{
+    QRV_REQUIRE_CORPUS();
+    for (const QString& p : cameraPhotos())
+        converter->addFile(p);
+    ConvertWizard& w = open(ConvertWizard::ResizeForm);
+    w.OnNext();
+    app::ConvertView* progress = w.convertPage();
+    QStringList headings;
+    QObject::connect(progress, &app::ConvertView::boxTitleChanged, [&] { headings << progress->boxTitle(); });
+    // Cancel as soon as the first file has started.
+    bool cancelled = false;
+    QObject::connect(converter.get(), &Converter::currentFileStatusChanged, [&] {
+        if (!cancelled) {
+            cancelled = true;
+            w.OnCancel();
+            EXPECT_TRUE(w.isVisible());
+            EXPECT_TRUE(progress->currentFileField()->text().isEmpty());
+        }
+    });
+    w.OnNext();
+    ASSERT_TRUE(waitUntil([&] { return !progress->isConverting(); }));
+    EXPECT_EQ(headings, (QStringList{QStringLiteral("Canceling..."), QStringLiteral("Canceled")}));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_LT(progress->allFiles().size(), 5);
+    // Now Cancel closes.
+    w.OnCancel();
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(ConvertWizardTest, TheMainWindowOpensTheWizardWithTheLibrary)
+{
+    app::MainWindow window(*settings);
+    window.setConverter(converter.get());
+    const QStringList paths{QStringLiteral("/photos/a.jpg"), QStringLiteral("/photos/b.jpg")};
+    window.setLibraryPathsProvider([&] { return paths; });
+    window.show();
+    window.showHome(true);
+    EXPECT_FALSE(window.action(app::MainWindow::Convert)->isEnabled());
+    window.showHome(false);
+    const struct {
+        app::MainWindow::Command command;
+        const char* firstPage;
+    } table[] = {{app::MainWindow::Convert, "Config"}, {app::MainWindow::AddFrame, "Watermark"}};
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.firstPage);
+        converter->addFile(QStringLiteral("/elsewhere/old.jpg"));
+        QAction* command = window.action(row.command);
+        EXPECT_TRUE(command->isEnabled());
+        EXPECT_FALSE(command->toolTip().contains(QLatin1String("not available")));
+        command->trigger();
+        ConvertWizard* w = window.wizard();
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(w->parentWidget(), &window);
+        EXPECT_EQ(w->currentPage()->label(), QLatin1String(row.firstPage));
+        EXPECT_EQ(converter->allFilePaths(), paths);
+        EXPECT_TRUE(window.isWorking());
+        EXPECT_FALSE(command->isEnabled());
+        w->OnCancel();
+        EXPECT_FALSE(window.isWorking());
+        EXPECT_TRUE(waitUntil([&] { return window.wizard() == nullptr; }, 5000)); // deleted once closed
+    }
+}
