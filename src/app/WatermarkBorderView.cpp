@@ -46,6 +46,58 @@ QToolButton* toolButton(QWidget* parent, const QString& name, const QString& tex
     return b;
 }
 
+// What the remembered list says of an action: its switch, its class and its
+// definition file.
+class RememberedAction : public Action {
+public:
+    RememberedAction(bool enabled, QString className, QString path)
+        : m_enabled(enabled), m_className(std::move(className)), m_path(std::move(path))
+    {
+    }
+    bool enabled() const override { return m_enabled; }
+    void setEnabled(bool enabled) override { m_enabled = enabled; }
+    QString name() const override { return {}; }
+    QString className() const override { return m_className; }
+    QList<std::shared_ptr<AddOn>> array() const override { return {}; }
+    std::shared_ptr<Action> clone() const override { return std::make_shared<RememberedAction>(*this); }
+    QString actionFilePath() const override { return m_path; }
+
+private:
+    bool m_enabled;
+    QString m_className;
+    QString m_path;
+};
+
+// The list to remember. An action read from a preset has no file of its own;
+// when the library holds the very same definition, the list refers to that
+// file, so the next run (and the command line's last actions) draws it too.
+QList<std::shared_ptr<Action>> rememberedActions(const QList<std::shared_ptr<Action>>& actions)
+{
+    QList<std::shared_ptr<Action>> list;
+    for (const std::shared_ptr<Action>& action : actions) {
+        if (!action || !action->actionFilePath().isEmpty()) {
+            list << action;
+            continue;
+        }
+        const QByteArray definition = action->toData();
+        QString path;
+        auto match = [&](const auto& available) {
+            for (const auto& candidate : available) {
+                if (path.isEmpty() && !candidate->actionFilePath().isEmpty() &&
+                    candidate->className() == action->className() && candidate->toData() == definition)
+                    path = candidate->actionFilePath();
+            }
+        };
+        if (!definition.isEmpty()) {
+            match(availableWatermarks());
+            match(availablePhotoFrames());
+        }
+        list << (path.isEmpty() ? action
+                                : std::make_shared<RememberedAction>(action->enabled(), action->className(), path));
+    }
+    return list;
+}
+
 } // namespace
 
 WatermarkBorderView::WatermarkBorderView(ConvertWizard* wizard)
@@ -179,7 +231,7 @@ void WatermarkBorderView::setFrameEditor(DefinitionEditor editor)
 
 bool WatermarkBorderView::OnNextToContinue()
 {
-    saveActionsPreferences(m_model->actions(), wizard()->settings().defaults());
+    saveActionsPreferences(rememberedActions(m_model->actions()), wizard()->settings().defaults());
     return true;
 }
 

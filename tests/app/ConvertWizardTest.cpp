@@ -10,20 +10,25 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include "ScriptedAlertController.h"
 #include "TestSupport.h"
+#include "app/ActionListModel.h"
 #include "app/BasicConfigView.h"
 #include "app/ConvertView.h"
 #include "app/ConvertWizard.h"
@@ -33,7 +38,11 @@
 #include "app/WatermarkBorderView.h"
 #include "convert/Converter.h"
 #include "convert/Settings.h"
+#include "frames/PhotoFrame.h"
+#include "watermark/ActionLibrary.h"
 #include "watermark/ActionList.h"
+#include "watermark/Watermark.h"
+#include "watermark/WatermarkLibrary.h"
 
 using namespace qrv;
 using app::ConvertWizard;
@@ -74,6 +83,14 @@ QStringList cameraPhotos()
          {"canon-ixus.jpg", "kodak-dc210.jpg", "nikon-e950.jpg", "sony-d700.jpg", "olympus-c960.jpg"})
         photos << qrvtest::corpusFile(QStringLiteral("exif/cameras/exif-org/") + QLatin1String(name));
     return photos;
+}
+
+QStringList names(const QList<std::shared_ptr<Action>>& actions)
+{
+    QStringList list;
+    for (const auto& a : actions)
+        list << a->name();
+    return list;
 }
 
 QSize uprightSize(const QString& path)
@@ -586,4 +603,343 @@ TEST_F(ConvertWizardTest, TheMainWindowOpensTheWizardWithTheLibrary)
         EXPECT_FALSE(window.isWorking());
         EXPECT_TRUE(waitUntil([&] { return window.wizard() == nullptr; }, 5000)); // deleted once closed
     }
+}
+
+// ---- the decoration form, end to end ----
+
+TEST(WizardEndToEnd, DecoratingTheLibraryWithABundledPreset)
+{
+    QRV_REQUIRE_CORPUS();
+    qrvtest::PrivateHome home;
+    QTemporaryDir dir;
+    auto store = std::make_shared<MemoryPreferencesStore>();
+    Settings settings(store);
+    auto alerts = std::make_shared<qrvtest::ScriptedAlertController>(store.get());
+    AlertController::setController(alerts);
+    Converter converter(settings);
+    // A new installation receives the bundled definitions and presets; the
+    // library of definitions is read as at the next start.
+    loadActionsPreferences(converter.actions(), settings);
+    ASSERT_TRUE(QFileInfo::exists(Converter::MyAppSupportDirectory() + QStringLiteral("/Gallery Print.acp")));
+    registerWatermarkLibrary();
+    registerFrameLibrary();
+    Converter::prepare();
+    // The photos keep their size (the decoration form makes the percentages 100 %).
+    settings.setResizeMethod(1);
+
+    const QStringList photos = cameraPhotos();
+    app::MainWindow window(settings);
+    window.setConverter(&converter);
+    window.setLibraryPathsProvider([&] { return photos; });
+    window.show();
+    window.showHome(false);
+    window.action(app::MainWindow::AddFrame)->trigger();
+    ConvertWizard* w = window.wizard();
+    ASSERT_NE(w, nullptr);
+    w->setCrossFade(false);
+    app::WatermarkBorderView* page = w->actionPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->navigatorText(), QStringLiteral("1 of 5"));
+
+    // The bundled preset from the presets menu: the frame, then the caption.
+    std::unique_ptr<QMenu> presets(page->presetsMenu(nullptr));
+    QAction* gallery = menuItem(presets.get(), QStringLiteral("Gallery Print"));
+    ASSERT_NE(gallery, nullptr);
+    gallery->trigger();
+    ASSERT_EQ(converter.actions().size(), 2);
+    EXPECT_EQ(converter.actions()[0]->className(), QStringLiteral("PhotoFrame"));
+    EXPECT_EQ(converter.actions()[1]->className(), QStringLiteral("WatermarkWrapper"));
+
+    // Gallery Mat: its widest layer, a 48 px mat, on every side of the photo.
+    const QSize room(2 * 48, 2 * 48);
+    // The preview is the first photo through the same pipeline, frame included.
+    ASSERT_TRUE(waitUntil([&] { return !page->opCreator() && !page->sampleImage().isNull(); }));
+    EXPECT_EQ(page->sampleImage().size(), uprightSize(photos[0]) + room);
+
+    // Next remembers the list for the next run (and for the command line):
+    // the preset's definitions are the library's files.
+    w->OnNext();
+    const QVariantList remembered = store->value(QStringLiteral("LastUsedActions")).toList();
+    ASSERT_EQ(remembered.size(), 2);
+    EXPECT_EQ(remembered[0].toMap().value(QStringLiteral("className")).toString(), QStringLiteral("PhotoFrame"));
+    EXPECT_EQ(remembered[0].toMap().value(QStringLiteral("path")).toString(),
+              Converter::FramesDirectory() + QStringLiteral("/Gallery Mat.frm"));
+    EXPECT_EQ(remembered[1].toMap().value(QStringLiteral("path")).toString(),
+              Converter::WatermarksDirectory() + QStringLiteral("/Caption.wrk"));
+    QList<std::shared_ptr<Action>> nextRun;
+    ASSERT_TRUE(loadActionsPreferences(nextRun, settings));
+    EXPECT_EQ(names(nextRun), names(converter.actions()));
+
+    // JPEG files named after the photos, into a folder that already holds one of those names.
+    app::OutputView* output = w->outputPage();
+    output->renameRuleChoice()->setCurrentIndex(0);
+    emit output->renameRuleChoice()->activated(0);
+    output->formatChoice()->setCurrentIndex(0);
+    emit output->formatChoice()->activated(0);
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QDir().mkpath(out);
+    output->chooseFolder(out);
+    {
+        QFile existing(out + QStringLiteral("/canon-ixus.jpg"));
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+        existing.write("the user's own file");
+    }
+    alerts->answer(AlertController::kOtherReturn); // "Keep Both"
+
+    w->OnNext();
+    app::ConvertView* progress = w->convertPage();
+    ASSERT_EQ(w->currentPage(), progress);
+    ASSERT_TRUE(waitUntil([&] { return !progress->isConverting(); }));
+    EXPECT_EQ(progress->boxTitle(), QStringLiteral("Done."));
+
+    // One duplicate prompt, on the wizard.
+    ASSERT_EQ(alerts->prompts().size(), 1);
+    EXPECT_EQ(alerts->prompts()[0].kind, AlertPrompt::Kind::Overwrite);
+    EXPECT_EQ(alerts->windows()[0], w);
+
+    QStringList want{QStringLiteral("canon-ixus (1).jpg"), QStringLiteral("canon-ixus.jpg")};
+    for (int i = 1; i < photos.size(); ++i)
+        want << QFileInfo(photos[i]).completeBaseName() + QStringLiteral(".jpg");
+    want.sort();
+    EXPECT_EQ(QDir(out).entryList(QDir::Files, QDir::Name), want);
+    QFile kept(out + QStringLiteral("/canon-ixus.jpg"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("the user's own file"));
+    for (int i = 0; i < photos.size(); ++i) {
+        const QString name = i == 0 ? QStringLiteral("canon-ixus (1).jpg")
+                                    : QFileInfo(photos[i]).completeBaseName() + QStringLiteral(".jpg");
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(QImageReader(out + QLatin1Char('/') + name).size(), uprightSize(photos[i]) + room);
+    }
+    for (const app::ConvertObject& o : progress->allFiles())
+        EXPECT_EQ(o.done, FileStatusConverted);
+
+    // Close: the window is no longer working.
+    EXPECT_TRUE(window.isWorking());
+    w->OnNext();
+    EXPECT_FALSE(window.isWorking());
+    availableWatermarks().clear();
+    availablePhotoFrames().clear();
+    AlertController::setController(nullptr);
+}
+
+// ---- the action page ----
+
+namespace {
+
+class ActionPageTest : public ConvertWizardTest {
+protected:
+    // A frame of `side` pixels of white on every side, switched on.
+    static std::shared_ptr<PhotoFrame> frame(const QString& name, float side)
+    {
+        auto f = std::make_shared<PhotoFrame>();
+        f->setName(name);
+        SingleFrame band = SingleFrame::newSingleFrame();
+        band.left.margin = band.right.margin = band.top.margin = band.bottom.margin = side;
+        f->subFrames.append(band);
+        f->setEnabled(true);
+        return f;
+    }
+};
+
+} // namespace
+
+TEST(ActionListOrder, ADroppedActionLandsAboveTheRowItWasDroppedOn)
+{
+    const struct {
+        int from, to;
+        const char* want;
+    } table[] = {
+        {0, 3, "2 3 1 4"}, {3, 1, "1 4 2 3"}, {0, 4, "2 3 4 1"},
+        {2, 0, "3 1 2 4"}, {1, 1, "1 2 3 4"}, {1, 2, "1 2 3 4"},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.want);
+        QList<std::shared_ptr<Action>> actions;
+        for (int i = 1; i <= 4; ++i) {
+            auto w = std::make_shared<WatermarkWrapper>();
+            w->setName(QString::number(i));
+            actions << w;
+        }
+        app::moveAction(actions, row.from, row.to);
+        EXPECT_EQ(names(actions).join(QLatin1Char(' ')), QLatin1String(row.want));
+    }
+}
+
+TEST_F(ActionPageTest, ThePreviewShowsTheWholeChainOnTheChosenPhoto)
+{
+    QRV_REQUIRE_CORPUS();
+    const QStringList photos{cameraPhotos()[0], cameraPhotos()[2]};
+    for (const QString& p : photos)
+        converter->addFile(p);
+    auto mat = frame(QStringLiteral("Mat"), 30);
+    converter->actions() = {mat};
+    app::WatermarkBorderView* page = open(ConvertWizard::DecorationForm).actionPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->model()->rowCount(), 1);
+    auto settle = [&] { return waitUntil([&] { return !page->opCreator() && !page->sampleImage().isNull(); }); };
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(page->sampleImage().size(), uprightSize(photos[0]) + QSize(60, 60));
+
+    // Switching the action off in the table switches the engine's own object.
+    QSignalSpy previews(page, &app::WatermarkBorderView::sampleImageChanged);
+    page->model()->setData(page->model()->index(0, app::ActionListModel::SwitchColumn), Qt::Unchecked,
+                           Qt::CheckStateRole);
+    EXPECT_FALSE(mat->enabled());
+    ASSERT_TRUE(previews.wait(60000));
+    EXPECT_EQ(page->sampleImage().size(), uprightSize(photos[0]));
+
+    // The navigator chooses the photo.
+    EXPECT_EQ(page->navigatorText(), QStringLiteral("1 of 2"));
+    EXPECT_FALSE(page->previousButton()->isEnabled());
+    EXPECT_TRUE(page->nextPhotoButton()->isEnabled());
+    page->nextPhotoButton()->click();
+    EXPECT_EQ(page->navigatorText(), QStringLiteral("2 of 2"));
+    EXPECT_TRUE(page->previousButton()->isEnabled());
+    EXPECT_FALSE(page->nextPhotoButton()->isEnabled());
+    page->OnNavigatePhoto(2); // not past the last
+    EXPECT_EQ(page->currentIndex(), 1);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(page->sampleImage().size(), uprightSize(photos[1]));
+
+    // Two changes in a row: only the newest one is shown.
+    previews.clear();
+    page->model()->setData(page->model()->index(0, app::ActionListModel::SwitchColumn), Qt::Checked,
+                           Qt::CheckStateRole);
+    page->previousButton()->click();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(previews.count(), 1);
+    EXPECT_EQ(page->sampleImage().size(), uprightSize(photos[0]) + QSize(60, 60));
+}
+
+TEST_F(ActionPageTest, AddMenusOfferTheLibraryAndTheEditorsMakeAndChangeDefinitions)
+{
+    auto library = std::make_shared<WatermarkWrapper>();
+    library->setName(QStringLiteral("Signature"));
+    auto border = frame(QStringLiteral("Border"), 10);
+    availableWatermarks().append(library);
+    availablePhotoFrames().append(border);
+    app::WatermarkBorderView* page = open(ConvertWizard::DecorationForm).actionPage();
+
+    std::unique_ptr<QMenu> menu(page->actionsMenu(nullptr));
+    EXPECT_EQ(menuTitles(menu.get()), (QStringList{QStringLiteral("Watermark"), QStringLiteral("Photo Frame")}));
+    QMenu* marks = menu->actions()[0]->menu();
+    QMenu* frames = menu->actions()[1]->menu();
+    EXPECT_EQ(menuTitles(marks).mid(0, 2), (QStringList{QStringLiteral("New..."), QStringLiteral("-")}));
+    EXPECT_EQ(menuTitles(marks).last(), QStringLiteral("Signature"));
+    EXPECT_EQ(menuTitles(frames).last(), QStringLiteral("Border"));
+    // Without editors there is nothing to make a new definition with.
+    EXPECT_FALSE(menuItem(marks, QStringLiteral("New..."))->isEnabled());
+    EXPECT_FALSE(menuItem(frames, QStringLiteral("New..."))->isEnabled());
+
+    // Items add the library's very objects.
+    menuItem(marks, QStringLiteral("Signature"))->trigger();
+    menuItem(frames, QStringLiteral("Border"))->trigger();
+    ASSERT_EQ(converter->actions().size(), 2);
+    EXPECT_EQ(converter->actions()[0], library);
+    EXPECT_EQ(converter->actions()[1], border);
+
+    // An editor that saves a new definition into the library, or is cancelled.
+    QStringList asked;
+    std::optional<QString> answer;
+    std::shared_ptr<WatermarkWrapper> made;
+    page->setWatermarkEditor([&](QWidget* parent, const QString& name, const QImage&) -> std::optional<QString> {
+        EXPECT_EQ(parent, page);
+        asked << QStringLiteral("watermark:") + name;
+        if (answer && name.isEmpty()) {
+            made = std::make_shared<WatermarkWrapper>();
+            made->setName(*answer);
+            availableWatermarks().append(made);
+        }
+        return answer;
+    });
+    page->setFrameEditor([&](QWidget*, const QString& name, const QImage&) -> std::optional<QString> {
+        asked << QStringLiteral("frame:") + name;
+        return answer;
+    });
+    menu.reset(page->actionsMenu(nullptr));
+    EXPECT_TRUE(menuItem(menu->actions()[0]->menu(), QStringLiteral("New..."))->isEnabled());
+
+    page->OnNewWatermark(); // cancelled
+    EXPECT_EQ(converter->actions().size(), 2);
+    answer = QStringLiteral("Fresh");
+    page->OnNewWatermark();
+    ASSERT_EQ(converter->actions().size(), 3);
+    EXPECT_EQ(converter->actions()[2], made);
+    // From now on it is offered in the add menu.
+    menu.reset(page->actionsMenu(nullptr));
+    EXPECT_EQ(menuTitles(menu->actions()[0]->menu()).last(), QStringLiteral("Fresh"));
+
+    // A double-click opens the editor of the row's kind, except on the switch.
+    const QModelIndex borderName = page->model()->index(1, app::ActionListModel::NameColumn);
+    emit page->table()->doubleClicked(page->model()->index(1, app::ActionListModel::SwitchColumn));
+    emit page->table()->doubleClicked(borderName);
+    emit page->table()->doubleClicked(page->model()->index(0, app::ActionListModel::KindColumn));
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("watermark:"), QStringLiteral("watermark:"),
+                                  QStringLiteral("frame:Border"), QStringLiteral("watermark:Signature")}));
+
+    // Remove takes the selected row away.
+    page->table()->selectRow(0);
+    EXPECT_TRUE(page->removeButton()->isEnabled());
+    page->removeButton()->click();
+    EXPECT_EQ(names(converter->actions()), (QStringList{QStringLiteral("Border"), QStringLiteral("Fresh")}));
+
+    availableWatermarks().removeAll(library);
+    availableWatermarks().removeAll(made);
+    availablePhotoFrames().removeAll(border);
+}
+
+TEST_F(ActionPageTest, RowsAreReorderedByDraggingWithinTheTableOnly)
+{
+    QList<std::shared_ptr<Action>> list;
+    for (int i = 1; i <= 4; ++i)
+        list << frame(QString::number(i), 5);
+    converter->actions() = list;
+    app::WatermarkBorderView* page = open(ConvertWizard::DecorationForm).actionPage();
+    app::ActionListModel* model = page->model();
+    std::unique_ptr<QMimeData> drag(model->mimeData({model->index(0, 1)}));
+    ASSERT_TRUE(model->canDropMimeData(drag.get(), Qt::MoveAction, 3, 0, {}));
+    model->dropMimeData(drag.get(), Qt::MoveAction, 3, 0, {});
+    EXPECT_EQ(names(converter->actions()).join(QLatin1Char(' ')), QStringLiteral("2 3 1 4"));
+    // Dropped onto a row: above it.
+    drag.reset(model->mimeData({model->index(3, 1)}));
+    model->dropMimeData(drag.get(), Qt::MoveAction, -1, -1, model->index(1, 1));
+    EXPECT_EQ(names(converter->actions()).join(QLatin1Char(' ')), QStringLiteral("2 4 3 1"));
+
+    // Rows of another table are refused.
+    QList<std::shared_ptr<Action>> other = list;
+    app::ActionListModel stranger(other);
+    drag.reset(stranger.mimeData({stranger.index(0, 1)}));
+    EXPECT_FALSE(model->canDropMimeData(drag.get(), Qt::MoveAction, 2, 0, {}));
+    EXPECT_FALSE(model->dropMimeData(drag.get(), Qt::MoveAction, 2, 0, {}));
+    EXPECT_EQ(names(converter->actions()).join(QLatin1Char(' ')), QStringLiteral("2 4 3 1"));
+}
+
+TEST_F(ActionPageTest, PresetsAreSavedWithTheirExtensionAndLoadedBack)
+{
+    converter->actions() = {frame(QStringLiteral("A"), 5), frame(QStringLiteral("B"), 8)};
+    app::WatermarkBorderView* page = open(ConvertWizard::DecorationForm).actionPage();
+    const struct {
+        const char* typed;
+        const char* written;
+    } table[] = {{"mine", "mine.acp"}, {"Upper.ACP", "Upper.ACP"}, {"notes.txt", "notes.txt.acp"}};
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.typed);
+        page->OnSavePresents();
+        auto* chooser = page->findChild<QFileDialog*>();
+        ASSERT_NE(chooser, nullptr);
+        EXPECT_EQ(chooser->windowModality(), Qt::WindowModal);
+        emit chooser->fileSelected(dir.filePath(QLatin1String(row.typed)));
+        chooser->reject();
+        EXPECT_TRUE(QFileInfo::exists(dir.filePath(QLatin1String(row.written))));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    converter->actions() = {frame(QStringLiteral("C"), 5)};
+    page->model()->reload();
+    EXPECT_TRUE(page->loadPresents(dir.filePath(QStringLiteral("mine.acp"))));
+    EXPECT_EQ(names(converter->actions()), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(page->model()->rowCount(), 2);
+    // A file that is no preset leaves the list as it was.
+    EXPECT_FALSE(page->loadPresents(dir.filePath(QStringLiteral("missing.acp"))));
+    EXPECT_EQ(page->model()->rowCount(), 2);
 }
