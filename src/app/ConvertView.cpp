@@ -34,7 +34,7 @@ QString timeLeftText(qint64 ms)
 } // namespace
 
 ConvertView::ConvertView(ConvertWizard* wizard)
-    : WizardPage(QStringLiteral("Convert"), QStringLiteral("Converting"), wizard)
+    : WizardPage(QStringLiteral("Convert"), QStringLiteral("Conversion"), wizard)
 {
     m_heading = new QLabel(this);
     m_heading->setObjectName(QStringLiteral("boxTitle"));

@@ -46,7 +46,8 @@ ConvertWizard::ConvertWizard(Converter& converter, Settings& settings, QWidget* 
     line->setFrameShadow(QFrame::Sunken);
 
     auto* buttons = new QDialogButtonBox(this);
-    m_back = buttons->addButton(QStringLiteral("Back"), QDialogButtonBox::ActionRole);
+    // Back and Next share a role so that they keep this order on every desktop.
+    m_back = buttons->addButton(QStringLiteral("Back"), QDialogButtonBox::AcceptRole);
     m_next = buttons->addButton(QStringLiteral("Next"), QDialogButtonBox::AcceptRole);
     m_cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
     m_back->setObjectName(QStringLiteral("back"));

@@ -13,13 +13,17 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/ConvertWizard.h"
 #include "app/FormatOptionsSheets.h"
+#include "app/OutputEstimator.h"
+#include "app/WatermarkBorderView.h"
 #include "convert/Converter.h"
 #include "convert/OutputNaming.h"
 #include "convert/Settings.h"
+#include "convert/StringHelpers.h"
 
 namespace qrv::app {
 
@@ -88,11 +92,40 @@ OutputView::OutputView(ConvertWizard* wizard) : WizardPage(QStringLiteral("Outpu
     auto* folderRow = new QHBoxLayout(folder);
     folderRow->addWidget(m_folder, 1);
 
+    m_estimate = new QLabel(this);
+    m_estimate->setObjectName(QStringLiteral("estimate"));
+    m_estimate->setWordWrap(true);
+    m_estimate->setToolTip(QStringLiteral("Measured by converting the photo with these choices"));
+    auto* estimate = new QGroupBox(QStringLiteral("Result"), this);
+    auto* estimateRow = new QHBoxLayout(estimate);
+    estimateRow->addWidget(m_estimate, 1);
+    m_estimator = new OutputEstimator(this);
+    connect(m_estimator, &OutputEstimator::estimated, this, [this](const OutputEstimate& e) {
+        const QString name = QFileInfo(e.source).fileName();
+        m_estimate->setText(e.pixelSize.isEmpty() ? QStringLiteral("%1 cannot be converted.").arg(name)
+                                                  : QStringLiteral("%1 becomes %2 × %3 px, %4 as %5.")
+                                                        .arg(name)
+                                                        .arg(e.pixelSize.width())
+                                                        .arg(e.pixelSize.height())
+                                                        .arg(CapacityString(uint64_t(e.bytes)), e.format.toUpper()));
+        emit estimateShown();
+    });
+    // Several settings change at once (a sheet's OK): measure once after them.
+    m_estimateDelay = new QTimer(this);
+    m_estimateDelay->setSingleShot(true);
+    m_estimateDelay->setInterval(200);
+    connect(m_estimateDelay, &QTimer::timeout, this, &OutputView::updateEstimate);
+    connect(&s, &Settings::changed, this, [this] {
+        if (isVisible())
+            m_estimateDelay->start();
+    });
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(folder);
     layout->addWidget(names);
     layout->addWidget(format);
+    layout->addWidget(estimate);
     layout->addStretch(1);
     setMinimumWidth(460);
 
@@ -244,6 +277,23 @@ bool OutputView::OnNextToContinue()
 void OutputView::OnDisplay()
 {
     wizard()->nextButton()->setText(QStringLiteral("Convert"));
+    updateEstimate();
+}
+
+void OutputView::updateEstimate()
+{
+    const Converter& engine = wizard()->converter();
+    const QStringList& files = engine.allFilePaths();
+    if (files.isEmpty()) {
+        m_estimate->setText(QStringLiteral("No photo to convert."));
+        return;
+    }
+    const WatermarkBorderView* actions = wizard()->actionPage();
+    const int index = actions ? qBound(0, actions->currentIndex(), int(files.size()) - 1) : 0;
+    // The resize form draws the action list too: the job always does.
+    m_estimator->request(files.at(index), wizard()->settings(), wizard()->converter().actions());
+    if (m_estimate->text().isEmpty())
+        m_estimate->setText(QStringLiteral("Measuring…"));
 }
 
 } // namespace qrv::app

@@ -18,8 +18,11 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QTimer;
 
 namespace qrv::app {
+
+class OutputEstimator;
 
 class OutputView : public WizardPage {
     Q_OBJECT
@@ -56,9 +59,16 @@ public:
     QComboBox* formatChoice() const { return m_format; }
     QPushButton* optionsButton() const { return m_options; }
     QPushButton* folderButton() const { return m_folder; }
+    // What the photo shown (the action page's, else the first) will become:
+    // pixel and file size from a real conversion, measured off the main thread.
+    QLabel* estimateLabel() const { return m_estimate; }
+    // Measures again (done on display and after every change of the settings).
+    void updateEstimate();
 
 signals:
     void canConfigChanged();
+    // The estimate label shows a new measurement.
+    void estimateShown();
 
 private:
     void rebuildFolderMenu();
@@ -72,6 +82,9 @@ private:
     QPushButton* m_folder = nullptr;
     QMenu* m_folderMenu = nullptr;
     QPointer<QDialog> m_sheet;
+    QLabel* m_estimate = nullptr;
+    QTimer* m_estimateDelay = nullptr;
+    OutputEstimator* m_estimator = nullptr;
 };
 
 } // namespace qrv::app

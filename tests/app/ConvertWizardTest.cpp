@@ -34,6 +34,7 @@
 #include "app/ConvertWizard.h"
 #include "app/FormatOptionsSheets.h"
 #include "app/MainWindow.h"
+#include "app/OutputEstimator.h"
 #include "app/OutputView.h"
 #include "app/WatermarkBorderView.h"
 #include "convert/Converter.h"
@@ -465,6 +466,42 @@ TEST_F(ConvertWizardTest, TheTIFFSheetShowsAndStoresTheOptions)
     sheet.bitsChoice()->setCurrentIndex(1);
     sheet.reject();
     EXPECT_EQ(settings->TIFFOptions().value("bits").toInt(), 8);
+}
+
+TEST_F(ConvertWizardTest, TheOutputPageMeasuresWhatThePhotoWillBecome)
+{
+    QRV_REQUIRE_CORPUS();
+    const QString photo = cameraPhotos()[2]; // 800 × 600
+    converter->addFile(photo);
+    settings->setResizeMethod(1);
+    settings->setImageType(0);
+    settings->setFilenameRule(0);
+    ConvertWizard& w = open(ConvertWizard::ResizeForm);
+    w.sizePage()->widthField()->setValue(50);
+    w.sizePage()->heightField()->setValue(50);
+    QSignalSpy shown(w.outputPage(), &app::OutputView::estimateShown);
+    w.OnNext();
+    ASSERT_TRUE(shown.wait(60000));
+    EXPECT_TRUE(w.outputPage()->estimateLabel()->text().contains(QStringLiteral("400 × 300 px")))
+        << w.outputPage()->estimateLabel()->text().toStdString();
+    EXPECT_TRUE(w.outputPage()->estimateLabel()->text().contains(QStringLiteral("JPG")));
+
+    // The same bytes as the job writes.
+    const app::OutputEstimate e = app::OutputEstimator::estimate(photo, app::OutputEstimator::parametersFrom(*settings),
+                                                                 {}, dir.filePath(QStringLiteral("scratch.jpg")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("scratch.jpg"))));
+    w.OnNext();
+    ASSERT_TRUE(waitUntil([&] { return !w.convertPage()->isConverting(); }));
+    const QFileInfo written(settings->outputPath() + QStringLiteral("/nikon-e950.jpg"));
+    ASSERT_TRUE(written.exists());
+    EXPECT_EQ(e.bytes, written.size());
+    EXPECT_EQ(e.pixelSize, QSize(400, 300));
+
+    // A change of format measures again.
+    w.OnBack();
+    emit w.outputPage()->formatChoice()->activated(2);
+    EXPECT_TRUE(waitUntil([&] { return w.outputPage()->estimateLabel()->text().contains(QStringLiteral("PNG")); }));
+    EXPECT_TRUE(w.outputPage()->estimateLabel()->text().contains(QStringLiteral("400 × 300 px")));
 }
 
 TEST_F(ConvertWizardTest, AMissingFolderIsOfferedAndRefusingStaysOnTheOutputPage)
