@@ -207,7 +207,10 @@ int main(int argc, char** argv)
         wizard->setCrossFade(false);
         pause(100);
         ok &= save(wizard, out, QStringLiteral("wizard-size"));
+        bool measured = false;
+        QObject::connect(wizard->outputPage(), &qrv::app::OutputView::estimateShown, [&] { measured = true; });
         wizard->OnNext();
+        waitFor([&] { return measured || photos.isEmpty(); });
         ok &= save(wizard, out, QStringLiteral("wizard-output"));
         settings.setImageType(1);
         QDialog* tiff = wizard->outputPage()->OnOptions();
