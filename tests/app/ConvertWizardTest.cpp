@@ -40,6 +40,7 @@
 #include "convert/Converter.h"
 #include "convert/Settings.h"
 #include "frames/PhotoFrame.h"
+#include "ui/StatusIcons.h"
 #include "watermark/ActionLibrary.h"
 #include "watermark/ActionList.h"
 #include "watermark/Watermark.h"
@@ -979,4 +980,32 @@ TEST_F(ActionPageTest, PresetsAreSavedWithTheirExtensionAndLoadedBack)
     // A file that is no preset leaves the list as it was.
     EXPECT_FALSE(page->loadPresents(dir.filePath(QStringLiteral("missing.acp"))));
     EXPECT_EQ(page->model()->rowCount(), 2);
+}
+
+TEST(StatusIcons, EveryStatusHasItsPictureAndTheTurningOneMoves)
+{
+    const struct {
+        int code;
+        bool drawn;
+    } table[] = {{-1, false}, {0, true}, {1, true}, {2, true}, {3, true}, {4, true}, {5, false}};
+    QList<QImage> pictures;
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.code);
+        const QPixmap icon = ui::statusIcon(row.code, 0, 16, 2.0);
+        EXPECT_EQ(!icon.isNull(), row.drawn);
+        if (!row.drawn)
+            continue;
+        EXPECT_EQ(icon.size(), QSize(32, 32));
+        EXPECT_EQ(icon.devicePixelRatio(), 2.0);
+        // Made once and shared by every row.
+        EXPECT_EQ(ui::statusIcon(row.code, 0, 16, 2.0).cacheKey(), icon.cacheKey());
+        const QImage image = icon.toImage();
+        EXPECT_FALSE(pictures.contains(image));
+        pictures << image;
+    }
+    // The turning picture differs from frame to frame and comes round again.
+    EXPECT_NE(ui::statusIcon(0, 0).toImage(), ui::statusIcon(0, 1).toImage());
+    EXPECT_EQ(ui::statusIcon(0, ui::kStatusSpinnerFrames).cacheKey(), ui::statusIcon(0, 0).cacheKey());
+    // The others have one frame.
+    EXPECT_EQ(ui::statusIcon(1, 3).cacheKey(), ui::statusIcon(1, 0).cacheKey());
 }
