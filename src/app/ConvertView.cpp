@@ -15,6 +15,7 @@
 #include "convert/Converter.h"
 #include "convert/OutputNaming.h"
 #include "convert/Settings.h"
+#include "ui/DesktopNotification.h"
 #include "ui/StatusIcons.h"
 
 namespace qrv::app {
@@ -100,9 +101,16 @@ ConvertView::ConvertView(ConvertWizard* wizard)
             m_currentFile->setText(QFileInfo(this->wizard()->converter().currentPhotoPath()).fileName());
     });
     m_reveal->setEnabled(showInFinder());
+    m_notifier = &ui::notifyDesktop;
 }
 
 ConvertView::~ConvertView() = default;
+
+void ConvertView::setNotifier(Notifier notifier, int thresholdMs)
+{
+    m_notifier = std::move(notifier);
+    m_notifyAfterMs = thresholdMs;
+}
 
 void ConvertView::setBoxTitle(const QString& title)
 {
@@ -218,6 +226,18 @@ void ConvertView::opChanged()
     wizard()->backButton()->setEnabled(true);
     wizard()->nextButton()->setEnabled(true);
     announceShowInFinder();
+
+    // A long job that ended while the user was elsewhere: say how it went.
+    if (m_notifier && !window()->isActiveWindow() && m_started.elapsed() >= m_notifyAfterMs) {
+        int converted = 0, skipped = 0, failed = 0;
+        for (const ConvertObject& o : std::as_const(m_allFiles)) {
+            converted += o.done == FileStatusConverted || o.done == FileStatusReplaced;
+            skipped += o.done == FileStatusSkipped;
+            failed += o.done == FileStatusFailed;
+        }
+        m_notifier(c.canceled() ? QStringLiteral("Conversion canceled") : QStringLiteral("Conversion finished"),
+                   QStringLiteral("%1 converted, %2 skipped, %3 failed").arg(converted).arg(skipped).arg(failed));
+    }
 }
 
 bool ConvertView::CancelToContinue()

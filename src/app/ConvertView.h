@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
+#include <functional>
 
 #include "app/WizardPage.h"
 
@@ -54,6 +55,13 @@ public:
     // Shows the output folder in the file manager.
     void OnReveal();
 
+    // When the window is not active at the end of a job that ran at least
+    // `thresholdMs`, the desktop is told how it went (through `notifier`,
+    // a desktop notification unless replaced).
+    using Notifier = std::function<void(const QString& summary, const QString& body)>;
+    void setNotifier(Notifier notifier, int thresholdMs = kNotifyAfterMs);
+    static constexpr int kNotifyAfterMs = 10000;
+
     QLabel* heading() const { return m_heading; }
     QLabel* counter() const { return m_counter; }
     QLabel* currentFileField() const { return m_currentFile; }
@@ -81,6 +89,8 @@ private:
     QList<ConvertObject> m_allFiles;
     QHash<QString, int> m_handledFiles; // source path -> row
     QElapsedTimer m_started;
+    Notifier m_notifier;
+    int m_notifyAfterMs = kNotifyAfterMs;
     int m_spinnerFrame = 0;
 
     QLabel* m_heading = nullptr;

@@ -547,6 +547,11 @@ TEST_F(ConvertWizardTest, AJobEndsDoneAndTheRevealButtonFollowsTheFolder)
         } else {
             output->chooseFolder(dir.filePath(QStringLiteral("out")));
         }
+        // The user watches the job: no desktop notification.
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        int notices = 0;
+        w.convertPage()->setNotifier([&](const QString&, const QString&) { ++notices; }, 0);
         w.OnNext();
         app::ConvertView* progress = w.convertPage();
         ASSERT_EQ(w.currentPage(), progress);
@@ -566,6 +571,7 @@ TEST_F(ConvertWizardTest, AJobEndsDoneAndTheRevealButtonFollowsTheFolder)
         EXPECT_TRUE(w.nextButton()->isEnabled());
         EXPECT_EQ(progress->showInFinder(), !row.original);
         EXPECT_EQ(progress->revealButton()->isEnabled(), !row.original);
+        EXPECT_EQ(notices, 0);
         if (row.original) {
             EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("src/output/canon-ixus.png"))));
         }
@@ -724,6 +730,14 @@ TEST(WizardEndToEnd, DecoratingTheLibraryWithABundledPreset)
     }
     alerts->answer(AlertController::kOtherReturn); // "Keep Both"
 
+    // The user turns to another window while the job runs.
+    QStringList notices;
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    w->convertPage()->setNotifier(
+        [&](const QString& summary, const QString& body) { notices << summary + QStringLiteral(": ") + body; }, 0);
     w->OnNext();
     app::ConvertView* progress = w->convertPage();
     ASSERT_EQ(w->currentPage(), progress);
@@ -751,6 +765,9 @@ TEST(WizardEndToEnd, DecoratingTheLibraryWithABundledPreset)
     }
     for (const app::ConvertObject& o : progress->allFiles())
         EXPECT_EQ(o.done, FileStatusConverted);
+
+    // The user was elsewhere: the desktop tells how it went.
+    EXPECT_EQ(notices, (QStringList{QStringLiteral("Conversion finished: 5 converted, 0 skipped, 0 failed")}));
 
     // Close: the window is no longer working.
     EXPECT_TRUE(window.isWorking());
