@@ -36,6 +36,7 @@
 #include "app/MainWindow.h"
 #include "app/OutputEstimator.h"
 #include "app/OutputView.h"
+#include "app/PreviewWindowController.h"
 #include "app/WatermarkBorderView.h"
 #include "convert/Converter.h"
 #include "convert/Settings.h"
@@ -835,6 +836,13 @@ TEST_F(ActionPageTest, ThePreviewShowsTheWholeChainOnTheChosenPhoto)
     auto settle = [&] { return waitUntil([&] { return !page->opCreator() && !page->sampleImage().isNull(); }); };
     ASSERT_TRUE(settle());
     EXPECT_EQ(page->sampleImage().size(), uprightSize(photos[0]) + QSize(60, 60));
+
+    // A click shows the picture large.
+    QTest::mouseClick(page->previewLabel(), Qt::LeftButton);
+    app::PreviewWindowController* large = app::PreviewWindowController::controller();
+    EXPECT_TRUE(large->isVisible());
+    EXPECT_EQ(large->image(), page->sampleImage());
+    large->close();
 
     // Switching the action off in the table switches the engine's own object.
     QSignalSpy previews(page, &app::WatermarkBorderView::sampleImageChanged);
