@@ -19,10 +19,12 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include "app/ConvertWizard.h"
 #include "app/InfoPanel.h"
 #include "app/PdfExport.h"
 #include "app/PreferencesWindow.h"
 #include "app/QuickTipsWindow.h"
+#include "convert/Converter.h"
 #include "convert/Settings.h"
 #include "convert/StringHelpers.h"
 #include "imaging/FileTypes.h"
@@ -35,9 +37,6 @@
 namespace qrv::app {
 
 namespace {
-
-// What the commands of later steps say while they are not available.
-const QString kNotYet = QStringLiteral(" (not available in this version yet)");
 
 QAction* makeAction(QObject* parent, const QString& text, const QString& icon, const QString& tip,
                     const QKeySequence& keys = {})
@@ -182,12 +181,11 @@ void MainWindow::createActions()
                                         QStringLiteral("Show the selected file in the file manager"));
     a[QuickLook] = makeAction(this, QStringLiteral("Quick Look"), QString(),
                               QStringLiteral("Preview the selected photos"), QKeySequence(Qt::Key_Space));
-    a[Convert] =
-        makeAction(this, QStringLiteral("Convert…"), QStringLiteral("document-save-as"),
-                   QStringLiteral("Convert the photos of the list") + kNotYet, QKeySequence(Qt::CTRL | Qt::Key_Return));
+    a[Convert] = makeAction(this, QStringLiteral("Convert…"), QStringLiteral("document-save-as"),
+                            QStringLiteral("Convert the photos of the list"), QKeySequence(Qt::CTRL | Qt::Key_Return));
     a[Convert]->setIconText(QStringLiteral("Convert"));
     a[AddFrame] = makeAction(this, QStringLiteral("Decorate…"), QStringLiteral("insert-image"),
-                             QStringLiteral("Add frames and watermarks to the photos of the list") + kNotYet);
+                             QStringLiteral("Add frames and watermarks to the photos of the list"));
     a[AddFrame]->setIconText(QStringLiteral("Decorate"));
     a[ExportPDF] = makeAction(this, QStringLiteral("Export PDF…"), QStringLiteral("document-export"),
                               QStringLiteral("Gather the photos of the list into a PDF document"),
@@ -246,6 +244,8 @@ void MainWindow::createActions()
     connect(a[QuickLook], &QAction::triggered, this, &MainWindow::quickLookRequested);
     connect(a[Convert], &QAction::triggered, this, &MainWindow::convertRequested);
     connect(a[AddFrame], &QAction::triggered, this, &MainWindow::addFrameRequested);
+    connect(this, &MainWindow::convertRequested, this, [this] { openWizard(ConvertWizard::ResizeForm); });
+    connect(this, &MainWindow::addFrameRequested, this, [this] { openWizard(ConvertWizard::DecorationForm); });
     connect(a[ExportPDF], &QAction::triggered, this, &MainWindow::exportPDFRequested);
     connect(a[PDFSettings], &QAction::triggered, this, &MainWindow::pdfSettingsRequested);
     connect(a[ShowInfoPanel], &QAction::triggered, this, &MainWindow::OnShowInfoPanel);
@@ -475,10 +475,9 @@ void MainWindow::updateActions()
     a[AddFolder]->setEnabled(!m_working);
     a[ExportPDF]->setEnabled(library);
     a[PDFSettings]->setEnabled(!m_working);
-    // The conversion wizard and the decoration form are not part of this
-    // version yet: their commands stay off and say so.
-    for (Command c : {Convert, AddFrame})
-        a[c]->setEnabled(false);
+    // The wizard converts the library; while it is open (working) it is the only one.
+    a[Convert]->setEnabled(library);
+    a[AddFrame]->setEnabled(library);
 }
 
 void MainWindow::setStatusText(const QString& text)
@@ -593,6 +592,42 @@ void MainWindow::restoreLastSession()
         return;
     const QStringList files = m_store.value(QLatin1String(kLastSessionFilesKey)).toStringList();
     addFiles(files);
+}
+
+Converter& MainWindow::converter() const
+{
+    return m_converter ? *m_converter : Converter::converter();
+}
+
+ConvertWizard* MainWindow::openWizard(int type)
+{
+    if (m_wizard)
+        return m_wizard;
+    // The job's files are the library's, in library order.
+    Converter& engine = converter();
+    engine.clearFiles();
+    for (const QString& path : libraryPaths())
+        engine.addFile(path);
+    auto* wizard = new ConvertWizard(engine, m_settings, this);
+    wizard->setAttribute(Qt::WA_DeleteOnClose);
+    wizard->setWatermarkEditor(m_watermarkEditor);
+    wizard->setFrameEditor(m_frameEditor);
+    if (type == ConvertWizard::DecorationForm)
+        wizard->setupViewsForType(type);
+    else
+        wizard->setupViews();
+    m_wizard = wizard;
+    setWorking(true);
+    connect(wizard, &QDialog::finished, this, [this] { setWorking(false); });
+    wizard->open();
+    emit wizardOpened(wizard);
+    return wizard;
+}
+
+void MainWindow::setDefinitionEditors(DefinitionEditor watermarkEditor, DefinitionEditor frameEditor)
+{
+    m_watermarkEditor = std::move(watermarkEditor);
+    m_frameEditor = std::move(frameEditor);
 }
 
 QStringList MainWindow::libraryPaths() const

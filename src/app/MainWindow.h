@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <functional>
 
+#include "app/ConvertWizard.h"
 #include "app/PreferenceKeys.h"
 
 class QAction;
@@ -28,6 +29,7 @@ class QToolButton;
 class QVariantAnimation;
 
 namespace qrv {
+class Converter;
 class PreferencesStore;
 class Settings;
 namespace ui {
@@ -133,6 +135,17 @@ public:
     QStringList libraryPaths() const;
     void cleanup();
 
+    // The conversion engine the wizard runs (the process-wide one unless set).
+    void setConverter(Converter* converter) { m_converter = converter; }
+    Converter& converter() const;
+    // Opens the conversion wizard over the window with the library's files:
+    // ConvertWizard::ResizeForm (Convert) or DecorationForm (Decorate). The
+    // window is working while it is open. The open wizard, if any.
+    ConvertWizard* openWizard(int type);
+    ConvertWizard* wizard() const { return m_wizard; }
+    // The watermark and frame editors the wizard's action page opens.
+    void setDefinitionEditors(DefinitionEditor watermarkEditor, DefinitionEditor frameEditor);
+
     // The context menu of the library's items (the browser opens it on a
     // right click and on the Menu key): open, show in the file manager, quick
     // look, remove, move to the trash, select all and inverse.
@@ -165,6 +178,8 @@ signals:
     void pdfSettingsRequested();
     // The user chose to end the program (the application quits on it).
     void quitConfirmed();
+    // The conversion wizard has opened (its pages are set up, not yet shown).
+    void wizardOpened(qrv::app::ConvertWizard* wizard);
 
     void isWorkingChanged(bool working);
     void enableControlsChanged(bool enable);
@@ -203,6 +218,10 @@ private:
     QuickTipsWindow* m_quickTips = nullptr;
     PdfExport* m_pdfExport = nullptr;
     std::function<QStringList()> m_libraryPaths;
+    Converter* m_converter = nullptr;
+    QPointer<ConvertWizard> m_wizard;
+    DefinitionEditor m_watermarkEditor;
+    DefinitionEditor m_frameEditor;
     bool m_working = false;
     bool m_enableControls = true;
     bool m_hasSelection = false;

@@ -153,12 +153,12 @@ TEST_F(MainWindowTest, LibraryCommandsWaitForALibrary)
 
     // The PDF export works on the library's items.
     EXPECT_TRUE(w.action(MainWindow::ExportPDF)->isEnabled());
-    // The commands of the wizard are not in this version: off, and their
-    // tooltips say so.
-    for (auto c : {MainWindow::Convert, MainWindow::AddFrame}) {
+    // So do the wizard's two forms, until the wizard itself is working.
+    for (auto c : {MainWindow::Convert, MainWindow::AddFrame})
+        EXPECT_TRUE(w.action(c)->isEnabled()) << c;
+    w.setWorking(true);
+    for (auto c : {MainWindow::Convert, MainWindow::AddFrame})
         EXPECT_FALSE(w.action(c)->isEnabled()) << c;
-        EXPECT_TRUE(w.action(c)->toolTip().contains(QStringLiteral("not available"))) << c;
-    }
 }
 
 TEST_F(MainWindowTest, FilesDroppedOnTheEmptyLibraryAreImported)

@@ -14,13 +14,20 @@
 #include <QTreeView>
 #include <cstdio>
 
+#include "app/BasicConfigView.h"
+#include "app/ConvertView.h"
+#include "app/ConvertWizard.h"
+#include "app/FormatOptionsSheets.h"
 #include "app/ImageConverterAppDelegate.h"
 #include "app/InfoPanel.h"
 #include "app/MainWindow.h"
+#include "app/OutputView.h"
 #include "app/PDFSettingsController.h"
 #include "app/PaperDefineController.h"
 #include "app/PreferencesWindow.h"
 #include "app/QuickTipsWindow.h"
+#include "app/WatermarkBorderView.h"
+#include "convert/Converter.h"
 #include "convert/Settings.h"
 #include "pdf/PaperLists.h"
 #include "platform/AlertController.h"
@@ -180,6 +187,58 @@ int main(int argc, char** argv)
         qrv::app::PaperDefineController papers(store, w);
         ok &= save(&papers, out, QStringLiteral("paper-editor"));
         papers.hide();
+    }
+
+    // The conversion wizard over a library of corpus photos: each page.
+    QStringList photos;
+    for (const char* name :
+         {"canon-ixus.jpg", "nikon-e950.jpg", "kodak-dc210.jpg", "sony-d700.jpg", "olympus-c960.jpg"}) {
+        const QString p = corpus + QStringLiteral("/exif/cameras/exif-org/") + QLatin1String(name);
+        if (!corpus.isEmpty() && QFileInfo::exists(p))
+            photos << p;
+    }
+    w->setLibraryPathsProvider([photos] { return photos; });
+    w->showHome(false);
+    qrv::Settings& settings = qrv::Settings::settings();
+    settings.setRecentOutputPath(
+        {QStringLiteral("/home/user/Pictures/Converted"), QStringLiteral("/home/user/Pictures/Web")});
+    {
+        qrv::app::ConvertWizard* wizard = w->openWizard(qrv::app::ConvertWizard::ResizeForm);
+        wizard->setCrossFade(false);
+        pause(100);
+        ok &= save(wizard, out, QStringLiteral("wizard-size"));
+        bool measured = false;
+        QObject::connect(wizard->outputPage(), &qrv::app::OutputView::estimateShown, [&] { measured = true; });
+        wizard->OnNext();
+        waitFor([&] { return measured || photos.isEmpty(); });
+        ok &= save(wizard, out, QStringLiteral("wizard-output"));
+        settings.setImageType(1);
+        QDialog* tiff = wizard->outputPage()->OnOptions();
+        ok &= save(tiff, out, QStringLiteral("wizard-tiff-options"));
+        tiff->reject();
+        settings.setImageType(0);
+        QDialog* jpeg = wizard->outputPage()->OnOptions();
+        ok &= save(jpeg, out, QStringLiteral("wizard-jpeg-options"));
+        jpeg->reject();
+        // A finished job into a private folder.
+        QTemporaryDir converted;
+        settings.setOutputPath(converted.path());
+        wizard->OnNext();
+        qrv::app::ConvertView* progress = wizard->convertPage();
+        waitFor([&] { return !progress->isConverting(); });
+        ok &= save(wizard, out, QStringLiteral("wizard-convert"));
+        wizard->OnCancel();
+        pause(100);
+        settings.setOutputPath(QStringLiteral("/home/user/Pictures/Converted"));
+    }
+    {
+        qrv::app::ConvertWizard* wizard = w->openWizard(qrv::app::ConvertWizard::DecorationForm);
+        wizard->setCrossFade(false);
+        qrv::app::WatermarkBorderView* actions = wizard->actionPage();
+        actions->OnLoadDefPresents(QStringLiteral("Gallery Print.acp"));
+        waitFor([&] { return !actions->opCreator() && !actions->sampleImage().isNull(); });
+        ok &= save(wizard, out, QStringLiteral("wizard-actions"));
+        wizard->OnCancel();
     }
     return ok ? 0 : 1;
 }
