@@ -93,8 +93,11 @@ void ConvertWizard::setupToolbarForType(int type)
 {
     clearPages();
     m_type = type;
+    // Decorated copies keep the photos' own size, also when the stored size
+    // settings are a pixel box: the decoration form shows no size page, so a
+    // box would shrink every photo without the user having chosen it.
+    m_converter.setKeepsSourceSize(type == DecorationForm);
     if (type == DecorationForm) {
-        // Decorated copies keep the photos' own size.
         m_settings.setPercentWidth(100.0f);
         m_settings.setPercentHeight(100.0f);
         auto* actions = new WatermarkBorderView(this);

@@ -44,13 +44,15 @@ ConversionParameters OutputEstimator::parametersFrom(const Settings& s)
 }
 
 int OutputEstimator::request(const QString& source, const Settings& settings,
-                             const QList<std::shared_ptr<Action>>& actions)
+                             const QList<std::shared_ptr<Action>>& actions, bool keepSourceSize)
 {
     Request r;
     r.number = ++m_latest;
     r.source = source;
     r.extension = settings.getOutputFormatExt(false);
     r.params = parametersFrom(settings);
+    if (keepSourceSize)
+        r.params.keepSourceSize();
     for (const std::shared_ptr<Action>& a : actions) {
         if (a && a->enabled())
             r.addons += a->clone()->array();

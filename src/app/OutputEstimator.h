@@ -45,8 +45,10 @@ public:
     explicit OutputEstimator(QObject* parent = nullptr);
     ~OutputEstimator() override;
 
-    // Measures `source` with the settings and actions as they are now.
-    int request(const QString& source, const Settings& settings, const QList<std::shared_ptr<Action>>& actions);
+    // Measures `source` with the settings and actions as they are now
+    // (at the photo's own size when the job keeps it).
+    int request(const QString& source, const Settings& settings, const QList<std::shared_ptr<Action>>& actions,
+                bool keepSourceSize = false);
     int latestRequest() const { return m_latest; }
 
     // The measuring itself, on the calling thread.

@@ -291,7 +291,8 @@ void OutputView::updateEstimate()
     const WatermarkBorderView* actions = wizard()->actionPage();
     const int index = actions ? qBound(0, actions->currentIndex(), int(files.size()) - 1) : 0;
     // The resize form draws the action list too: the job always does.
-    m_estimator->request(files.at(index), wizard()->settings(), wizard()->converter().actions());
+    m_estimator->request(files.at(index), wizard()->settings(), wizard()->converter().actions(),
+                         wizard()->converter().keepsSourceSize());
     if (m_estimate->text().isEmpty())
         m_estimate->setText(QStringLiteral("Measuring…"));
 }

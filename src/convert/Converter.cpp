@@ -46,6 +46,7 @@ struct Converter::Job {
     float percentWidth = 100.0f;
     float percentHeight = 100.0f;
     bool skipSmaller = false;
+    bool keepSourceSize = false;
     double quality = 0.75;
     int filenameRule = 1;
 
@@ -354,6 +355,8 @@ Converter::Started Converter::startFile(Job& job, JobTargets& targets, int32_t i
     params.percentHeight = job.percentHeight;
     params.quality = job.quality;
     params.tiffOptions = m_settings.TIFFOptions();
+    if (job.keepSourceSize)
+        params.keepSourceSize();
 
     started.queued = true;
     job.pool->submit(std::move(task));
@@ -370,6 +373,7 @@ void Converter::ConvertThread(std::shared_ptr<Job> job)
     job->percentWidth = m_settings.percentWidth();
     job->percentHeight = m_settings.percentHeight();
     job->skipSmaller = m_settings.skipSmallerImages();
+    job->keepSourceSize = m_keepSourceSize;
     job->quality = m_settings.jpegQuality();
     job->filenameRule = m_settings.filenameRule();
 

@@ -98,6 +98,11 @@ public:
     int jobs() const { return m_jobs; }
     void setJobs(int jobs) { m_jobs = jobs < 0 ? 0 : jobs; }
 
+    // Jobs that keep every photo at its own size whatever the stored size
+    // settings say (decorating without resizing). Read when a job starts.
+    bool keepsSourceSize() const { return m_keepSourceSize; }
+    void setKeepsSourceSize(bool keep) { m_keepSourceSize = keep; }
+
     // The decision for an existing target: 0 skip, 1 replace, 2 keep both.
     // Asks on the main thread; from the worker it waits for the answer.
     int handleDuplicate(const QString& path, QObject* window = nullptr);
@@ -175,6 +180,7 @@ private:
     QVariantMap m_currentFileStatus;
     int m_lastDuplicateDecision = 0;
     int m_jobs = 0;
+    bool m_keepSourceSize = false;
     QPointer<QObject> m_window; // of the running job, for its prompts
     std::thread m_coordinator;
     std::mutex m_callsMutex; // the calls the coordinator hands to the main thread

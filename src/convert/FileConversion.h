@@ -23,6 +23,14 @@ struct ConversionParameters {
     double quality = 0.75;
     // For TIFF outputs ("bits", "Compression", "byteOrder"); none: the writer's defaults.
     std::optional<QVariantMap> tiffOptions;
+
+    // The photo keeps its own size whatever the size fields hold.
+    void keepSourceSize()
+    {
+        resizeMethod = 1;
+        percentWidth = percentHeight = 100.0f;
+        skipSmaller = false;
+    }
 };
 
 enum class ConversionOutcome { Converted, LoadFailed, SaveFailed };

@@ -669,8 +669,11 @@ TEST(WizardEndToEnd, DecoratingTheLibraryWithABundledPreset)
     registerWatermarkLibrary();
     registerFrameLibrary();
     Converter::prepare();
-    // The photos keep their size (the decoration form makes the percentages 100 %).
-    settings.setResizeMethod(1);
+    // The stored size settings are a pixel box: the decoration form still
+    // keeps the photos at their own size.
+    settings.setResizeMethod(0);
+    settings.setWidth(320);
+    settings.setHeight(240);
 
     const QStringList photos = cameraPhotos();
     app::MainWindow window(settings);
