@@ -394,6 +394,7 @@ TEST_F(ImageDocumentTest, PagesAreProducedWhileWritingOneAtATime)
         EXPECT_EQ(written.path, files[i]);
         EXPECT_FALSE(written.empty);
     }
+    qrvtest::expectValidPdf(path(QStringLiteral("out.pdf")));
 }
 
 TEST_F(ImageDocumentTest, EmptyLibraryWritesADocumentWithoutPages)
