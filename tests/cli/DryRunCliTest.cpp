@@ -73,10 +73,10 @@ TEST_F(DryRunCli, PlansEveryOutputWritesNothingAndTheJobDoesWhatItSaid)
 {
     const QStringList toOut{QStringLiteral("-o"),   QStringLiteral("out"),    QStringLiteral("-f"),
                             QStringLiteral("jpeg"), QStringLiteral("--name"), QStringLiteral("title")};
-    const auto existing = [](std::initializer_list<const char*> names) {
+    const auto existing = [](const QStringList& names) {
         return [names](DryRunCli& t) {
-            for (const char* n : names)
-                t.image(QLatin1String(n), QSize(7, 5));
+            for (const QString& n : names)
+                t.image(n, QSize(7, 5));
         };
     };
     const QList<DryRunCase> cases = {
@@ -87,31 +87,31 @@ TEST_F(DryRunCli, PlansEveryOutputWritesNothingAndTheJobDoesWhatItSaid)
          {{"in/a.png", "write", "out/a.jpg", "none"}, {"in/b.png", "write", "out/b.jpg", "none"}},
          {"out"}},
         {"existing file, skip",
-         existing({"out/a.jpg"}),
+         existing({QStringLiteral("out/a.jpg")}),
          toOut + QStringList{QStringLiteral("--on-duplicate"), QStringLiteral("skip")},
          {"in/a.png", "in/b.png"},
          {{"in/a.png", "skip", "out/a.jpg", "exists"}, {"in/b.png", "write", "out/b.jpg", "none"}},
          {}},
         {"existing file, no answer given and no terminal: the safe answer",
-         existing({"out/a.jpg"}),
+         existing({QStringLiteral("out/a.jpg")}),
          toOut,
          {"in/a.png"},
          {{"in/a.png", "skip", "out/a.jpg", "exists"}},
          {}},
         {"existing file, replace",
-         existing({"out/a.jpg"}),
+         existing({QStringLiteral("out/a.jpg")}),
          toOut + QStringList{QStringLiteral("--on-duplicate"), QStringLiteral("replace")},
          {"in/a.png", "in/b.png"},
          {{"in/a.png", "replace", "out/a.jpg", "exists"}, {"in/b.png", "write", "out/b.jpg", "none"}},
          {}},
         {"existing files, keep both takes the first free number",
-         existing({"out/a.jpg", "out/a (1).jpg"}),
+         existing({QStringLiteral("out/a.jpg"), QStringLiteral("out/a (1).jpg")}),
          toOut + QStringList{QStringLiteral("--on-duplicate"), QStringLiteral("keep-both")},
          {"in/a.png"},
          {{"in/a.png", "keep-both", "out/a (2).jpg", "exists"}},
          {}},
         {"a target that is a source is never replaced",
-         existing({"in/a.jpg"}),
+         existing({QStringLiteral("in/a.jpg")}),
          {QStringLiteral("-o"), QStringLiteral("in"), QStringLiteral("-f"), QStringLiteral("jpeg"),
           QStringLiteral("--name"), QStringLiteral("title"), QStringLiteral("--on-duplicate"),
           QStringLiteral("replace")},
@@ -119,7 +119,7 @@ TEST_F(DryRunCli, PlansEveryOutputWritesNothingAndTheJobDoesWhatItSaid)
          {{"in/a.jpg", "skip", "in/a.jpg", "source"}},
          {}},
         {"a target that is a source, keep both",
-         existing({"in/a.jpg"}),
+         existing({QStringLiteral("in/a.jpg")}),
          {QStringLiteral("-o"), QStringLiteral("in"), QStringLiteral("-f"), QStringLiteral("jpeg"),
           QStringLiteral("--name"), QStringLiteral("title"), QStringLiteral("--on-duplicate"),
           QStringLiteral("keep-both")},
