@@ -23,8 +23,9 @@ PACKAGES=(
   # tests
   libgtest-dev libgmock-dev libimage-exiftool-perl libtiff-tools
   fonts-dejavu-core fonts-liberation2 fontconfig xvfb xauth tesseract-ocr tesseract-ocr-eng
-  # rendering written PDF pages (pdftoppm) to check where their pixels land
-  poppler-utils
+  # rendering written PDF pages (pdftoppm) to check where their pixels land, and
+  # checking every written PDF whole (qpdf --check)
+  poppler-utils qpdf
   # benchmarks (peer tools and the input generator)
   imagemagick libvips-tools python3-pil python3-numpy time dpkg-dev
 )

@@ -19,6 +19,7 @@
 #include "cli/ConvertOptions.h"
 #include "cli/ProgressReporter.h"
 #include "cli/TerminalAlertController.h"
+#include "convert/ConversionPlan.h"
 #include "convert/Converter.h"
 #include "convert/OutputNaming.h"
 #include "convert/Settings.h"
@@ -414,6 +415,109 @@ struct InputCollector {
     QList<InputProblem> problems;
 };
 
+// What a collided target's line says after the paths.
+QString collisionNote(const PlannedFile& f)
+{
+    using Action = JobTargets::Claim::Action;
+    const QString target = escapeControls(f.target);
+    switch (f.collision) {
+    case JobTargets::State::Free:
+        return {};
+    case JobTargets::State::Source:
+        return QStringLiteral("the existing file is a source of this conversion");
+    case JobTargets::State::TakenByJob:
+        return QStringLiteral("%1 is taken by an earlier file of this conversion").arg(target);
+    case JobTargets::State::Exists:
+        break;
+    }
+    if (f.action == Action::Ask)
+        return QStringLiteral("exists; Replace, Skip or Keep Both is asked when converting");
+    return f.action == Action::KeepBoth ? QStringLiteral("%1 exists").arg(target) : QStringLiteral("exists");
+}
+
+QString collisionName(JobTargets::State state)
+{
+    switch (state) {
+    case JobTargets::State::Free:
+        return QStringLiteral("none");
+    case JobTargets::State::Exists:
+        return QStringLiteral("exists");
+    case JobTargets::State::Source:
+        return QStringLiteral("source");
+    case JobTargets::State::TakenByJob:
+        return QStringLiteral("job");
+    }
+    return {};
+}
+
+// --dry-run: the plan of the job, printed; nothing is written.
+int printDryRun(const QStringList& files, const QList<InputProblem>& problems, const Settings& settings,
+                DuplicatePolicy policy, ProgressReporter::Mode mode)
+{
+    using Action = JobTargets::Claim::Action;
+    const ConversionPlan plan = planConversion(files, settings, policy);
+    const bool json = mode == ProgressReporter::Mode::Json;
+    const bool lines = mode == ProgressReporter::Mode::Normal;
+    if (json)
+        ProgressReporter::printJson({{QStringLiteral("event"), QStringLiteral("start")},
+                                     {QStringLiteral("total"), int(files.size())},
+                                     {QStringLiteral("dryRun"), true}});
+    for (const InputProblem& p : problems) {
+        if (json) {
+            ProgressReporter::printJson({{QStringLiteral("event"), QStringLiteral("status")},
+                                         {QStringLiteral("file"), p.path},
+                                         {QStringLiteral("status"), p.status},
+                                         {QStringLiteral("reason"), p.reason}});
+        } else if (lines) {
+            std::printf("%-10s %s (%s)\n", p.status == FileStatusSkipped ? "skip" : "fail",
+                        qPrintable(escapeControls(p.path)), qPrintable(p.reason));
+        }
+    }
+    for (int i = 0; i < plan.files.size(); ++i) {
+        const PlannedFile& f = plan.files.at(i);
+        if (json) {
+            ProgressReporter::printJson({{QStringLiteral("event"), QStringLiteral("plan")},
+                                         {QStringLiteral("index"), i},
+                                         {QStringLiteral("file"), f.source},
+                                         {QStringLiteral("target"), f.target},
+                                         {QStringLiteral("output"), f.output},
+                                         {QStringLiteral("action"), actionName(f.action)},
+                                         {QStringLiteral("collision"), collisionName(f.collision)}});
+        } else if (lines) {
+            const QString word = f.action == Action::KeepBoth ? QStringLiteral("keep both") : actionName(f.action);
+            QString line =
+                QStringLiteral("%1 %2 -> %3").arg(word, -10).arg(escapeControls(f.source), escapeControls(f.output));
+            if (const QString note = collisionNote(f); !note.isEmpty())
+                line += QStringLiteral(" (%1)").arg(note);
+            std::printf("%s\n", qPrintable(line));
+        }
+    }
+    if (lines) {
+        for (const QString& folder : plan.missingFolders)
+            std::printf("%-10s %s\n", "new folder", qPrintable(escapeControls(folder)));
+    }
+    const QString summary = planSummary(plan);
+    if (json) {
+        ProgressReporter::printJson({{QStringLiteral("event"), QStringLiteral("summary")},
+                                     {QStringLiteral("dryRun"), true},
+                                     {QStringLiteral("files"), int(plan.files.size())},
+                                     {QStringLiteral("write"), plan.count(Action::Write)},
+                                     {QStringLiteral("replace"), plan.count(Action::Replace)},
+                                     {QStringLiteral("keepBoth"), plan.count(Action::KeepBoth)},
+                                     {QStringLiteral("skip"), plan.count(Action::Skip)},
+                                     {QStringLiteral("ask"), plan.count(Action::Ask)},
+                                     {QStringLiteral("existing"), plan.existingCount()},
+                                     {QStringLiteral("sharedNames"), plan.sharedNameCount()},
+                                     {QStringLiteral("newFolders"), plan.missingFolders},
+                                     {QStringLiteral("failed"), int(problems.size())},
+                                     {QStringLiteral("text"), summary}});
+    } else {
+        std::printf("%s (dry run: nothing written)\n", qPrintable(escapeControls(summary)));
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
 } // namespace
 
 int runConvert(const QStringList& arguments)
@@ -436,6 +540,14 @@ int runConvert(const QStringList& arguments)
                                                    QStringLiteral("qrv-convert convert [options]"))),
                    stdout);
         return 0;
+    }
+
+    const bool dryRun = p.isSet(QStringLiteral("dry-run"));
+    for (const char* writer : {"save", "save-preset"}) {
+        if (dryRun && p.isSet(QLatin1String(writer))) {
+            fail(QStringLiteral("--dry-run writes nothing, so it cannot be used with --%1").arg(QLatin1String(writer)));
+            return 2;
+        }
     }
 
     const QString configPath =
@@ -568,6 +680,23 @@ int runConvert(const QStringList& arguments)
     if (listed) {
         for (const QString& name : std::as_const(*listed))
             collect.add(name);
+    }
+
+    if (dryRun) {
+        // Decorations change pixels, not names: they are not loaded, as
+        // finding them may create the user's definition folders.
+        if (!isUsableOutputFolderSetting(settings.outputPath())) {
+            fail(QStringLiteral("Invalid path for output, please check and choose a valid directory."));
+            return 2;
+        }
+        // The answer the job would give: the option's, a question on a
+        // terminal, else the safe one.
+        DuplicatePolicy policy = alerts->interactive() ? DuplicatePolicy::Ask : DuplicatePolicy::Skip;
+        if (duplicateAnswer)
+            policy = *duplicateAnswer == AlertController::kDefaultReturn ? DuplicatePolicy::Replace
+                     : *duplicateAnswer == AlertController::kOtherReturn ? DuplicatePolicy::KeepBoth
+                                                                         : DuplicatePolicy::Skip;
+        return printDryRun(collect.files, collect.problems, settings, policy, mode);
     }
 
     Converter converter(settings);

@@ -179,6 +179,12 @@ const QList<ConvertOption>& convertOptions()
                         "without a terminal the answer is `skip`."),
          {},
          [] { return QStringLiteral("ask"); }},
+        {{QStringLiteral("dry-run")},
+         {},
+         QStringLiteral("Write nothing (no file, no folder): print where every file would go and what would happen "
+                        "to each output that exists (`replace`, `skip`, `keep-both` with its new name, `ask`) or is "
+                        "a source of the conversion, then a summary; with --json one `plan` event per file."),
+         {}},
         {{QStringLiteral("j"), QStringLiteral("jobs")},
          QStringLiteral("N"),
          QStringLiteral("Convert N files at a time."),

@@ -26,7 +26,8 @@ public:
     // Removes the progress line so something else can be printed.
     void clearProgressLine();
     void printSummary(bool cancelled);
-    void printJson(const QVariantMap& event);
+    // One JSON object on a line of its own on standard output.
+    static void printJson(const QVariantMap& event);
     // An input set aside before the job (not a regular file, an unreadable
     // folder): reported and counted like a file of the job.
     void reportInput(const QString& path, int status, const QString& reason);

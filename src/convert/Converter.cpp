@@ -40,15 +40,12 @@ struct Converter::Job {
 
     // Settings read once per job, by its coordinator.
     int32_t total = 0;
-    QString extension;
-    QString prefix;
-    QString folderSetting;
+    OutputNamingRules naming;
     float percentWidth = 100.0f;
     float percentHeight = 100.0f;
     bool skipSmaller = false;
     bool keepSourceSize = false;
     double quality = 0.75;
-    int filenameRule = 1;
 
     ConversionPool* pool = nullptr; // while the coordinator runs
 };
@@ -102,13 +99,12 @@ QString Converter::currentPhotoPath() const
 bool Converter::PrepareConvertInWindow(QObject* window)
 {
     const QString folder = m_settings.outputPath();
-    const qsizetype at = folder.indexOf(originalPathTemplate());
-    if (at > 0) {
+    if (!isUsableOutputFolderSetting(folder)) {
         AlertController::controller().MsgBox(
             QStringLiteral("Invalid path for output, please check and choose a valid directory."), window);
         return false;
     }
-    if (at < 0 && !QFileInfo(folder).isDir()) {
+    if (!folder.contains(originalPathTemplate()) && !QFileInfo(folder).isDir()) {
         const QString question =
             QStringLiteral("The directory \"%1\" does not exist, create and continue?").arg(folder);
         if (!AlertController::controller().confirmWithMessage(question, window))
@@ -298,50 +294,39 @@ Converter::Started Converter::startFile(Job& job, JobTargets& targets, int32_t i
 
     Started started;
     started.index = index;
-    const QString folder = resolveOutputFolder(job.folderSetting, path);
-    const QString target = GetNewFile(job.filenameRule, path, folder, job.prefix, job.extension, job.total, index);
+    const QString folder = resolveOutputFolder(job.naming.folderSetting, path);
+    const QString target = job.naming.targetFor(path, folder, index);
 
     ConversionPool::Task task;
     task.index = index;
     task.source = path;
-    task.output = target;
     task.claim.mode = FileClaim::Mode::Exclusive;
-    quint32 number = 0; // of the Keep Both name
 
-    const JobTargets::State state = targets.state(target);
-    switch (state) {
-    case JobTargets::State::Free:
-        targets.reserve(target);
-        break;
-    case JobTargets::State::TakenByJob:
-        // An earlier file of this job has that name: this one keeps both, unasked.
-        task.output = targets.reserveNumbered(target, &number);
-        break;
-    case JobTargets::State::Exists:
-    case JobTargets::State::Source: {
-        const bool isSource = state == JobTargets::State::Source;
+    const JobTargets::Claim claim = targets.claim(target, [&](bool isSource) {
         const bool applyToAll = m_settings.defaults().value(kOperationOnDuplicates).toBool();
-        const int decision = applyToAll ? m_lastDuplicateDecision : handleDuplicate(target, nullptr, isSource);
-        if (decision == 2) {
-            task.output = targets.reserveNumbered(target, &number);
-        } else if (decision == 1 && !isSource) {
-            targets.reserve(target);
-            task.claim.mode = FileClaim::Mode::Replace;
-        } else {
-            // Skipped; an input of the job is never replaced, whatever the answer.
-            started.status = FileStatusSkipped;
-            started.output = target;
-            if (isSource)
-                started.reason = kTargetIsSource;
-            return started;
-        }
+        return applyToAll ? m_lastDuplicateDecision : handleDuplicate(target, nullptr, isSource);
+    });
+    switch (claim.action) {
+    case JobTargets::Claim::Action::Skip:
+    case JobTargets::Claim::Action::Ask: // the prompt always answers; kept safe should it not
+        // Skipped; an input of the job is never replaced, whatever the answer.
+        started.status = FileStatusSkipped;
+        started.output = target;
+        if (claim.state == JobTargets::State::Source)
+            started.reason = kTargetIsSource;
+        return started;
+    case JobTargets::Claim::Action::Replace:
+        task.claim.mode = FileClaim::Mode::Replace;
+        break;
+    case JobTargets::Claim::Action::Write:
+    case JobTargets::Claim::Action::KeepBoth:
         break;
     }
-    }
+    task.output = claim.output;
     // A name that another program takes before this file is written is not
     // replaced either: the file moves on to the next numbered name.
     if (task.claim.mode == FileClaim::Mode::Exclusive)
-        task.claim.nextName = targets.nextNameAfter(target, number);
+        task.claim.nextName = targets.nextNameAfter(target, claim.number);
 
     // Settings read per file, as a change between files is meant to apply.
     ConversionParameters& params = task.params;
@@ -367,15 +352,12 @@ void Converter::ConvertThread(std::shared_ptr<Job> job)
 {
     // Read once per job.
     job->total = int32_t(job->files.size());
-    job->extension = m_settings.getOutputFormatExt(false);
-    job->prefix = m_settings.fileTemplate();
-    job->folderSetting = m_settings.outputPath();
+    job->naming = OutputNamingRules::fromSettings(m_settings, job->total);
     job->percentWidth = m_settings.percentWidth();
     job->percentHeight = m_settings.percentHeight();
     job->skipSmaller = m_settings.skipSmallerImages();
     job->keepSourceSize = m_keepSourceSize;
     job->quality = m_settings.jpegQuality();
-    job->filenameRule = m_settings.filenameRule();
 
     {
         JobTargets targets(job->files);

@@ -64,6 +64,40 @@ void JobTargets::reserve(const QString& target)
     m_reserved.insert(key(target));
 }
 
+JobTargets::Claim JobTargets::claim(const QString& target, const std::function<int(bool isSource)>& decide)
+{
+    Claim claim;
+    claim.state = state(target);
+    claim.output = target;
+    switch (claim.state) {
+    case State::Free:
+        reserve(target);
+        break;
+    case State::TakenByJob:
+        claim.action = Claim::Action::KeepBoth;
+        claim.output = reserveNumbered(target, &claim.number);
+        break;
+    case State::Exists:
+    case State::Source: {
+        const bool isSource = claim.state == State::Source;
+        const int decision = decide(isSource);
+        if (decision == 2) {
+            claim.action = Claim::Action::KeepBoth;
+            claim.output = reserveNumbered(target, &claim.number);
+        } else if (decision == 1 && !isSource) {
+            claim.action = Claim::Action::Replace;
+            reserve(target);
+        } else if (decision < 0) {
+            claim.action = Claim::Action::Ask;
+        } else {
+            claim.action = Claim::Action::Skip;
+        }
+        break;
+    }
+    }
+    return claim;
+}
+
 QString JobTargets::reserveNumbered(const QString& target, quint32* n)
 {
     std::lock_guard lock(m_mutex);

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "convert/Settings.h"
+
 namespace qrv {
 
 QString originalPathTemplate()
@@ -11,16 +13,26 @@ QString originalPathTemplate()
     return QStringLiteral("<SourceFilePath>");
 }
 
-QString resolveOutputFolder(const QString& folderSetting, const QString& sourcePath)
+QString outputFolderFor(const QString& folderSetting, const QString& sourcePath)
 {
     if (!folderSetting.startsWith(originalPathTemplate()))
         return folderSetting;
     QString folder = folderSetting;
     folder.replace(originalPathTemplate(), QFileInfo(sourcePath).absolutePath());
-    folder = QDir::cleanPath(folder);
-    if (!QFileInfo::exists(folder))
+    return QDir::cleanPath(folder);
+}
+
+QString resolveOutputFolder(const QString& folderSetting, const QString& sourcePath)
+{
+    const QString folder = outputFolderFor(folderSetting, sourcePath);
+    if (folderSetting.startsWith(originalPathTemplate()) && !QFileInfo::exists(folder))
         QDir().mkpath(folder); // a failure shows up as a failed save
     return folder;
+}
+
+bool isUsableOutputFolderSetting(const QString& folderSetting)
+{
+    return folderSetting.indexOf(originalPathTemplate()) <= 0;
 }
 
 namespace {
@@ -79,6 +91,17 @@ QString GetNewFile(int filenameRule, const QString& source, const QString& folde
     default:
         return GenerateNewFileWithFileName(source, folder, ext);
     }
+}
+
+OutputNamingRules OutputNamingRules::fromSettings(const Settings& settings, int32_t total)
+{
+    OutputNamingRules rules;
+    rules.folderSetting = settings.outputPath();
+    rules.extension = settings.getOutputFormatExt(false);
+    rules.prefix = settings.fileTemplate();
+    rules.filenameRule = settings.filenameRule();
+    rules.total = total;
+    return rules;
 }
 
 } // namespace qrv

@@ -173,6 +173,7 @@ TEST_F(PdfCli, JsonEventsFollowThePages)
     EXPECT_TRUE(summary.value(QStringLiteral("written")).toBool());
     EXPECT_EQ(summary.value(QStringLiteral("pages")).toInt(), 2);
     EXPECT_EQ(summary.value(QStringLiteral("empty")).toInt(), 1);
+    qrvtest::expectValidPdf(out);
 }
 
 TEST_F(PdfCli, SaveStoresTheOptionsForTheNextRunOthersLeaveThePreferencesAlone)

@@ -394,6 +394,35 @@ TEST_F(ImageDocumentTest, PagesAreProducedWhileWritingOneAtATime)
         EXPECT_EQ(written.path, files[i]);
         EXPECT_FALSE(written.empty);
     }
+    qrvtest::expectValidPdf(path(QStringLiteral("out.pdf")));
+}
+
+// The whole-file check every read-back runs finds damage that opening alone
+// forgives: a cross-reference table pointing elsewhere, a stream cut short.
+TEST_F(ImageDocumentTest, TheStructureCheckCatchesADamagedFile)
+{
+    const QString out = path(QStringLiteral("good.pdf"));
+    ImageDocument document({save(quadrants(20, 20), QStringLiteral("a.png"))}, out, a4Settings());
+    ASSERT_TRUE(document.save());
+    EXPECT_EQ(qrvtest::pdfCheckProblems(out), QString());
+    const QByteArray good = fileBytes(out);
+
+    const qsizetype xref = good.lastIndexOf("startxref\n");
+    ASSERT_GT(xref, 0);
+    const qsizetype stream = good.indexOf("stream\n");
+    ASSERT_GT(stream, 0);
+    QByteArray badOffset = good;
+    badOffset.replace(xref, good.size() - xref, "startxref\n17\n%%EOF\n");
+    QByteArray cutStream = good;
+    cutStream.remove(stream + 7, 5);
+    for (const QByteArray& damaged : {badOffset, cutStream}) {
+        const QString bad = path(QStringLiteral("bad.pdf"));
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(damaged);
+        f.close();
+        EXPECT_NE(qrvtest::pdfCheckProblems(bad), QString());
+    }
 }
 
 TEST_F(ImageDocumentTest, EmptyLibraryWritesADocumentWithoutPages)

@@ -1,7 +1,13 @@
 // Reading a written PDF back for the tests: qpdf for its structure (pages,
 // boxes, content operators, image dictionaries and stream bytes, the
 // information dictionary, encryption) and pdftoppm for a few rendered pixels.
+// Every file read back is first checked whole by `qpdf --check` (cross-reference
+// table, object syntax, stream lengths, every stream decoded, page contents
+// parsed): a file that libqpdf opens leniently but that is damaged fails the
+// test that wrote it.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #define POINTERHOLDER_TRANSITION 4
 #include <qpdf/Buffer.hh>
@@ -24,12 +30,40 @@
 
 namespace qrvtest {
 
+// What `qpdf --check` finds wrong with the file at `path` (its errors and
+// warnings), or an empty string when it passes. The password opens an
+// encrypted file.
+inline QString pdfCheckProblems(const QString& path, const QByteArray& password = {})
+{
+    QStringList args{QStringLiteral("--check")};
+    if (!password.isEmpty())
+        args << QStringLiteral("--password=") + QString::fromUtf8(password);
+    args << path;
+    QByteArray output;
+    const int code = runProgram(QStringLiteral("qpdf"), args, &output);
+    if (code == -1)
+        return QStringLiteral("qpdf cannot be run: install the package qpdf (scripts/install-deps.sh)");
+    // 0: no problem; 2: errors; 3: warnings only. Both are faults of the writer.
+    if (code == 0)
+        return {};
+    return QStringLiteral("qpdf --check %1 exited with %2:\n%3").arg(path).arg(code).arg(QString::fromUtf8(output));
+}
+
+// A non-fatal failure of the running test when the file does not pass `qpdf --check`.
+inline void expectValidPdf(const QString& path, const QByteArray& password = {})
+{
+    const QString problems = pdfCheckProblems(path, password);
+    EXPECT_TRUE(problems.isEmpty()) << problems.toStdString();
+}
+
 struct PdfReadBack {
-    // Throws QPDFExc when the file cannot be opened (a wrong password included).
+    // Throws QPDFExc when the file cannot be opened (a wrong password
+    // included); a file that opens must also pass `qpdf --check`.
     explicit PdfReadBack(const QString& path, const QByteArray& password = {})
     {
         pdf.setSuppressWarnings(true);
         pdf.processFile(QFile::encodeName(path).constData(), password.isEmpty() ? nullptr : password.constData());
+        expectValidPdf(path, password);
         for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages())
             pages.push_back(page.getObjectHandle());
     }
