@@ -33,6 +33,7 @@
 #include "pdf/PaperLists.h"
 #include "platform/AlertController.h"
 #include "ui/QtAlertController.h"
+#include "ui/ThumbnailDelegate.h"
 
 namespace {
 
@@ -107,6 +108,12 @@ void installSampleApplications(const QString& dataHome)
                         .arg(QLatin1String(app.name), iconPath)
                         .toUtf8());
     }
+    // The index of applications by type that installing them makes
+    // (update-desktop-database); GIO lists no application without it.
+    QFile index(apps + QStringLiteral("/mimeinfo.cache"));
+    if (index.open(QIODevice::WriteOnly))
+        index.write("[MIME Cache]\nimage/jpeg=sample-viewer.desktop;sample-editor.desktop;\n"
+                    "image/png=sample-viewer.desktop;sample-editor.desktop;\n");
     QFile list(QFile::decodeName(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/mimeapps.list"));
     QDir().mkpath(QFileInfo(list).path());
     if (list.open(QIODevice::WriteOnly))
@@ -232,9 +239,9 @@ int main(int argc, char** argv)
         // A plain stand-in for the browser: the cells are what matters here.
         auto* view = new QListView;
         view->setViewMode(QListView::IconMode);
-        view->setIconSize(QSize(128, 128));
-        view->setGridSize(QSize(170, 170));
-        view->setSpacing(12);
+        view->setItemDelegate(new qrv::ui::ThumbnailDelegate(qrv::LibraryModel::SubtitleRole, view));
+        view->setSpacing(8);
+        view->setResizeMode(QListView::Adjust);
         view->setModel(&library);
         w->setLibraryView(view);
         w->showHome(false);
@@ -242,6 +249,8 @@ int main(int argc, char** argv)
         view->selectionModel()->select(library.index(0), QItemSelectionModel::Select);
         view->selectionModel()->select(library.index(1), QItemSelectionModel::Select);
         w->setHasSelection(true);
+        library.setSelectedCount(int(selection.size()));
+        w->setStatusText(library.statusText());
         qrv::app::ItemCommands commands(w, &library, [&] { return selection; });
         w->show();
         w->raise();
