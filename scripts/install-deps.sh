@@ -8,8 +8,9 @@ PACKAGES=(
   # toolchain (libclang-rt-dev: clang's sanitizer and libFuzzer runtimes, for fuzz/;
   # clang-format: the layout check of .ci/run)
   build-essential cmake ninja-build pkg-config clang libclang-rt-dev clang-format
-  # Qt 6 and its image-format plugins (TIFF, WebP, TGA, ICNS, ...); libqt6svg6: the
-  # SVG icon and image plugins that draw the desktop application's icons and pictures
+  # Qt 6 (qt6-base-dev: Core, Gui, Widgets, DBus, Test) and its image-format plugins
+  # (TIFF, WebP, TGA, ICNS, ...); libqt6svg6: the SVG icon and image plugins that
+  # draw the desktop application's icons and pictures
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libqt6svg6 libgl-dev
   # codecs and metadata
   libexiv2-dev libraw-dev libmagick++-6.q16-dev libtiff-dev libgif-dev

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "convert/StringHelpers.h"
+#include "platform/Trash.h"
 
 namespace qrv {
 
@@ -438,8 +439,7 @@ QStringList LibraryModel::moveItemsToTrash(const QList<int>& rows)
         const std::shared_ptr<Photo> photo = photoAt(row);
         if (!photo)
             continue;
-        QFile file(photo->path());
-        if (file.moveToTrash() || !itemExistsAtPath(photo->path()))
+        if (moveToTrash(photo->path()) || !itemExistsAtPath(photo->path()))
             gone << row;
         else
             failed << photo->path();

@@ -111,6 +111,15 @@ QString OpenWith::contentTypeOfFile(const QString& path)
     return type;
 }
 
+std::optional<OpenWithApp> OpenWith::defaultApplicationForFile(const QString& path)
+{
+    const QByteArray type = contentTypeOfFile(path).toUtf8();
+    GRef<GAppInfo> app(g_app_info_get_default_for_type(type.constData(), FALSE));
+    if (!app)
+        return std::nullopt;
+    return entryOf(app.get());
+}
+
 const QList<OpenWithApp>& OpenWith::buildForFile(const QString& path)
 {
     const QString extension = QFileInfo(path).suffix().toLower();

@@ -14,6 +14,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace qrv {
 
@@ -47,6 +48,10 @@ public:
     // application is gone (its .desktop file or program was removed since
     // the list was built) or it could not be started.
     static QString open(const OpenWithApp& app, const QStringList& paths);
+
+    // The desktop's default application for the file's content type, asked
+    // afresh (not kept); none when the type has no default application.
+    static std::optional<OpenWithApp> defaultApplicationForFile(const QString& path);
 
     // The content type GIO gives the file (from its name and contents).
     static QString contentTypeOfFile(const QString& path);

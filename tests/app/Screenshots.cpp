@@ -5,8 +5,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QListView>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPalette>
+#include <QScreen>
 #include <QStyleFactory>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -20,18 +24,23 @@
 #include "app/FormatOptionsSheets.h"
 #include "app/ImageConverterAppDelegate.h"
 #include "app/InfoPanel.h"
+#include "app/ItemCommands.h"
 #include "app/MainWindow.h"
 #include "app/OutputView.h"
 #include "app/PDFSettingsController.h"
 #include "app/PaperDefineController.h"
 #include "app/PreferencesWindow.h"
+#include "app/QuickLookWindow.h"
 #include "app/QuickTipsWindow.h"
 #include "app/WatermarkBorderView.h"
 #include "convert/Converter.h"
 #include "convert/Settings.h"
+#include "library/LibraryModel.h"
+#include "library/ThumbnailProvider.h"
 #include "pdf/PaperLists.h"
 #include "platform/AlertController.h"
 #include "ui/QtAlertController.h"
+#include "ui/ThumbnailDelegate.h"
 
 namespace {
 
@@ -61,6 +70,61 @@ bool save(QWidget* w, const QString& folder, const QString& name)
     const bool ok = w->grab().save(path);
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
     return ok;
+}
+
+// What the screen shows inside `w`'s frame, other windows on top included
+// (a context menu and its submenu are windows of their own).
+bool saveScreenArea(QWidget* w, const QString& folder, const QString& name)
+{
+    pause(400);
+    const QRect area = w->frameGeometry();
+    const QPixmap shot = w->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+    const bool ok = !shot.isNull() && shot.save(path);
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
+    return ok;
+}
+
+// Two applications for photos in the private data folder, so the Open With
+// submenu shows what a desktop would: the default, a separator, the others.
+void installSampleApplications(const QString& dataHome)
+{
+    const QString apps = dataHome + QStringLiteral("/applications");
+    QDir().mkpath(apps);
+    const struct {
+        const char* file;
+        const char* name;
+        QColor color;
+    } samples[] = {{"sample-viewer.desktop", "Image Viewer", QColor(0x35, 0x84, 0xe4)},
+                   {"sample-editor.desktop", "Photo Editor", QColor(0xe6, 0x61, 0x00)}};
+    for (const auto& app : samples) {
+        QImage icon(32, 32, QImage::Format_ARGB32);
+        icon.fill(Qt::transparent);
+        QPainter p(&icon);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(app.color);
+        p.setPen(Qt::NoPen);
+        p.drawRoundedRect(QRectF(3, 3, 26, 26), 6, 6);
+        p.end();
+        const QString iconPath = apps + QLatin1Char('/') + QLatin1String(app.file) + QStringLiteral(".png");
+        icon.save(iconPath);
+        QFile f(apps + QLatin1Char('/') + QLatin1String(app.file));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=true %F\nIcon=%2\n"
+                                   "MimeType=image/jpeg;image/png;\n")
+                        .arg(QLatin1String(app.name), iconPath)
+                        .toUtf8());
+    }
+    // The index of applications by type that installing them makes
+    // (update-desktop-database); GIO lists no application without it.
+    QFile index(apps + QStringLiteral("/mimeinfo.cache"));
+    if (index.open(QIODevice::WriteOnly))
+        index.write("[MIME Cache]\nimage/jpeg=sample-viewer.desktop;sample-editor.desktop;\n"
+                    "image/png=sample-viewer.desktop;sample-editor.desktop;\n");
+    QFile list(QFile::decodeName(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/mimeapps.list"));
+    QDir().mkpath(QFileInfo(list).path());
+    if (list.open(QIODevice::WriteOnly))
+        list.write("[Default Applications]\nimage/jpeg=sample-viewer.desktop\nimage/png=sample-viewer.desktop\n");
 }
 
 QPalette darkPalette()
@@ -102,6 +166,7 @@ int main(int argc, char** argv)
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/.local/share")));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/.config")));
     qrv::Settings::setSharedStore(std::make_shared<qrv::MemoryPreferencesStore>());
+    installSampleApplications(home.path() + QStringLiteral("/.local/share"));
 
     qrv::app::ImageConverterAppDelegate delegate;
     delegate.start({}, std::make_shared<qrv::ui::QtAlertController>(), false);
@@ -164,6 +229,59 @@ int main(int argc, char** argv)
     auto filesBox = qrv::ui::QtAlertController::makeMessageBox(files, nullptr);
     ok &= save(filesBox.get(), out, QStringLiteral("message-files"));
     filesBox->hide();
+
+    // The commands on the selected photos: the item context menu with its
+    // Open With submenu over a library of corpus photos, and the quick look.
+    const QString cameras = corpus + QStringLiteral("/exif/cameras/exif-org");
+    if (!corpus.isEmpty() && QFileInfo::exists(cameras)) {
+        qrv::LibraryModel library;
+        QList<std::shared_ptr<qrv::Photo>> photos;
+        for (const char* name : {"canon-ixus.jpg", "fujifilm-dx10.jpg", "kodak-dc240.jpg", "nikon-e950.jpg",
+                                 "olympus-c960.jpg", "sony-cybershot.jpg"})
+            photos << qrv::Photo::photoAtPath(cameras + QLatin1Char('/') + QLatin1String(name));
+        library.appendPhotos(photos);
+        const qrv::ThumbnailProvider thumbnails;
+        library.setThumbnailSource(
+            [&](const QString& path) { return thumbnails.thumbnail(path, qrv::ThumbnailProvider::Size::Large); });
+        // A plain stand-in for the browser: the cells are what matters here.
+        auto* view = new QListView;
+        view->setViewMode(QListView::IconMode);
+        view->setItemDelegate(new qrv::ui::ThumbnailDelegate(qrv::LibraryModel::SubtitleRole, view));
+        view->setSpacing(8);
+        view->setResizeMode(QListView::Adjust);
+        view->setModel(&library);
+        w->setLibraryView(view);
+        w->showHome(false);
+        QList<int> selection{0, 1};
+        view->selectionModel()->select(library.index(0), QItemSelectionModel::Select);
+        view->selectionModel()->select(library.index(1), QItemSelectionModel::Select);
+        w->setHasSelection(true);
+        library.setSelectedCount(int(selection.size()));
+        w->setStatusText(library.statusText());
+        qrv::app::ItemCommands commands(w, &library, [&] { return selection; });
+        w->show();
+        w->raise();
+        w->activateWindow();
+        pause(300);
+
+        QMenu* menu = w->itemContextMenu();
+        menu->popup(view->viewport()->mapToGlobal(QPoint(120, 120)));
+        pause(200);
+        menu->setActiveAction(commands.openWithMenu()->menuAction());
+        waitFor([&] { return commands.openWithMenu()->isVisible(); });
+        ok &= saveScreenArea(w, out, QStringLiteral("context-menu-open-with"));
+        commands.openWithMenu()->hide();
+        menu->hide();
+
+        qrv::app::QuickLookWindow* look = commands.quickLookWindow();
+        look->resize(860, 640);
+        look->showItems({photos.at(0)->path(), photos.at(1)->path(), photos.at(2)->path()}, 1);
+        waitFor([&] { return !look->isLoading(); });
+        ok &= save(look, out, QStringLiteral("quick-look"));
+        look->close();
+        w->setLibraryView(nullptr);
+        w->showHome(true);
+    }
 
     // The PDF settings dialog, both tabs, with two papers of the user's own
     // in the menu; then the editor of those papers.

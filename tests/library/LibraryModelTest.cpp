@@ -10,6 +10,7 @@
 #include "SignalLog.h"
 #include "TestSupport.h"
 #include "library/LibraryModel.h"
+#include "platform/Trash.h"
 
 using namespace qrv;
 
@@ -239,5 +240,7 @@ TEST(LibraryModel, MoveToTrashRemovesTheItemsWhoseFilesWent)
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("a.png"))));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("c.png"))));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("b.png"))));
+    EXPECT_TRUE(QFile::exists(homeTrashPath() + QStringLiteral("/files/a.png"))); // in the trash, nowhere else
+    EXPECT_TRUE(QFile::exists(homeTrashPath() + QStringLiteral("/files/c.png")));
     EXPECT_EQ(model.totalSize(), quint64(QFileInfo(dir.filePath(QStringLiteral("b.png"))).size()));
 }

@@ -221,6 +221,24 @@ TEST_F(OpenWithTest, EntriesCarryTheDesktopFileAndIcon)
     EXPECT_EQ(list[4].url, desktopUrl(QStringLiteral("alpha.desktop")));
 }
 
+TEST_F(OpenWithTest, TheDefaultApplicationIsAskedForEachFile)
+{
+    struct Case {
+        const char* file;
+        const char* desktopFile; // nullptr: the type has no default application
+    };
+    const Case cases[] = {{"a.png", "recorder.desktop"}, {"b.jpg", "recorder.desktop"}, {"notes.qrvnone", nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::optional<OpenWithApp> app = OpenWith::defaultApplicationForFile(file(c.file));
+        ASSERT_EQ(app.has_value(), c.desktopFile != nullptr);
+        if (app) {
+            EXPECT_EQ(app->name, QStringLiteral("Recorder"));
+            EXPECT_EQ(app->url, desktopUrl(QString::fromLatin1(c.desktopFile)));
+        }
+    }
+}
+
 TEST_F(OpenWithTest, KeepsOneListPerLowerCaseExtension)
 {
     OpenWith openWith;
