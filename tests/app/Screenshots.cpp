@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImageReader>
 #include <QMessageBox>
 #include <QPalette>
 #include <QStyleFactory>
@@ -14,6 +15,7 @@
 #include <QTreeView>
 #include <cstdio>
 
+#include "app/FrameEditor.h"
 #include "app/ImageConverterAppDelegate.h"
 #include "app/InfoPanel.h"
 #include "app/MainWindow.h"
@@ -21,10 +23,14 @@
 #include "app/PaperDefineController.h"
 #include "app/PreferencesWindow.h"
 #include "app/QuickTipsWindow.h"
+#include "app/WatermarkEditor.h"
 #include "convert/Settings.h"
+#include "frames/PhotoFrame.h"
 #include "pdf/PaperLists.h"
 #include "platform/AlertController.h"
+#include "ui/PreviewRenderer.h"
 #include "ui/QtAlertController.h"
+#include "watermark/Watermark.h"
 
 namespace {
 
@@ -180,6 +186,52 @@ int main(int argc, char** argv)
         qrv::app::PaperDefineController papers(store, w);
         ok &= save(&papers, out, QStringLiteral("paper-editor"));
         papers.hide();
+    }
+
+    // The definition editors over a sample photo: a text watermark with tags
+    // and a shadow, and a frame of two layers.
+    QImageReader reader(QStringLiteral("resources/samples/lake-evening.jpg"));
+    reader.setAutoTransform(true);
+    const QImage photo = reader.read();
+    {
+        auto mark = qrv::app::WatermarkEditor::newWatermark();
+        mark->setName(QStringLiteral("Photographer"));
+        const auto& text = mark->textMark();
+        text->text = QStringLiteral("© <Maker> <Model> · ISO <ISO>");
+        text->font = QFont(QStringLiteral("DejaVu Sans"), 40, QFont::Bold);
+        text->color = QColor(Qt::white);
+        text->position = qrv::PositionBottomRight;
+        text->xoffset = 30;
+        text->yoffset = 30;
+        text->shadow = qrv::FrameShadow::shadowWithAngle(315, 4, 70, Qt::black);
+        text->shadow.size = 3;
+        mark->imageMark()->enable = false;
+        qrv::app::WatermarkEditor editor(mark, photo, w);
+        waitFor([&] { return !editor.previewRenderer()->isPending(); });
+        ok &= save(&editor, out, QStringLiteral("watermark-editor"));
+        editor.hide();
+    }
+    {
+        auto frame = qrv::app::FrameEditor::newFrame();
+        frame->setName(QStringLiteral("Gallery White"));
+        qrv::SingleFrame outer = qrv::SingleFrame::newSingleFrame();
+        for (qrv::FrameEdge* edge : {&outer.left, &outer.top, &outer.right, &outer.bottom}) {
+            edge->margin = 40;
+            edge->strokeWidth = 2;
+            edge->strokeColor = QColor(0x90, 0x90, 0x90);
+        }
+        outer.fill.color = QColor(0xf4, 0xf1, 0xea);
+        qrv::SingleFrame inner = qrv::SingleFrame::newSingleFrame();
+        inner.isExpand = false;
+        for (qrv::FrameEdge* edge : {&inner.left, &inner.top, &inner.right, &inner.bottom})
+            edge->margin = 12;
+        inner.fill.color = QColor(0, 0, 0, 90);
+        inner.shadow.opacity = 0;
+        frame->subFrames = {outer, inner};
+        qrv::app::FrameEditor editor(frame, photo, w);
+        waitFor([&] { return !editor.previewRenderer()->isPending(); });
+        ok &= save(&editor, out, QStringLiteral("frame-editor"));
+        editor.hide();
     }
     return ok ? 0 : 1;
 }
