@@ -99,7 +99,10 @@ FrameEditor::FrameEditor(std::shared_ptr<PhotoFrame> original, const QImage& pre
     m_preview->setToolTip(QStringLiteral("The frame drawn around a photo"));
     body->addWidget(m_preview, 1);
 
-    auto* controls = new QVBoxLayout();
+    auto* controlsPane = new QWidget(this);
+    controlsPane->setFixedWidth(460);
+    auto* controls = new QVBoxLayout(controlsPane);
+    controls->setContentsMargins(0, 0, 0, 0);
     auto* nameRow = new QFormLayout();
     m_name = new QLineEdit(this);
     m_name->setAccessibleName(QStringLiteral("Name"));
@@ -110,7 +113,7 @@ FrameEditor::FrameEditor(std::shared_ptr<PhotoFrame> original, const QImage& pre
     m_tabs->addTab(makeLayersPage(), QStringLiteral("Layers"));
     m_tabs->addTab(makeInfoPage(), QStringLiteral("Details"));
     controls->addWidget(m_tabs, 1);
-    body->addLayout(controls);
+    body->addWidget(controlsPane);
 
     m_buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
     layout->addWidget(m_buttons);

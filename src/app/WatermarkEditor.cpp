@@ -143,7 +143,10 @@ WatermarkEditor::WatermarkEditor(std::shared_ptr<WatermarkWrapper> original, con
     m_preview->setToolTip(QStringLiteral("The watermark drawn on a photo"));
     body->addWidget(m_preview, 1);
 
-    auto* controls = new QVBoxLayout();
+    auto* controlsPane = new QWidget(this);
+    controlsPane->setFixedWidth(460);
+    auto* controls = new QVBoxLayout(controlsPane);
+    controls->setContentsMargins(0, 0, 0, 0);
     auto* nameRow = new QFormLayout();
     m_name = new QLineEdit(this);
     m_name->setAccessibleName(QStringLiteral("Name"));
@@ -154,7 +157,7 @@ WatermarkEditor::WatermarkEditor(std::shared_ptr<WatermarkWrapper> original, con
     m_tabs->addTab(makeTextPage(), QStringLiteral("Text"));
     m_tabs->addTab(makeImagePage(), QStringLiteral("Image"));
     controls->addWidget(m_tabs, 1);
-    body->addLayout(controls);
+    body->addWidget(controlsPane);
 
     m_buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
     layout->addWidget(m_buttons);
@@ -198,6 +201,7 @@ QWidget* WatermarkEditor::makeTextPage()
     m_tagButton->setAccessibleName(QStringLiteral("Insert tag"));
     m_tagButton->setToolTip(QStringLiteral("Insert a tag filled from each photo at the cursor"));
     m_tagButton->setPopupMode(QToolButton::InstantPopup);
+    m_tagButton->setMinimumWidth(m_tagButton->sizeHint().width() + 16); // room for the menu arrow
     // Clicking the button must not take the focus (and the selection) away
     // from the text field.
     m_tagButton->setFocusPolicy(Qt::TabFocus);

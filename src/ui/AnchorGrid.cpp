@@ -40,9 +40,14 @@ AnchorGrid::AnchorGrid(QWidget* parent) : QWidget(parent)
         b->setAccessibleName(QString::fromUtf8(cell.name));
         b->setToolTip(QStringLiteral("Anchor the mark %1").arg(QString::fromUtf8(cell.name).toLower()));
         b->setFocusPolicy(Qt::StrongFocus);
+        b->setAutoRaise(false);
         grid->addWidget(b, cell.row, cell.column);
         m_group->addButton(b, cell.code);
     }
+    // The chosen anchor stands out in the selection colour, in any style.
+    setStyleSheet(
+        QStringLiteral("QToolButton:checked { background: palette(highlight); color: "
+                       "palette(highlighted-text); border: 1px solid palette(highlight); border-radius: 3px; }"));
     connect(m_group, &QButtonGroup::idClicked, this, &AnchorGrid::positionChanged);
 }
 

@@ -42,7 +42,7 @@ void ClickableBox::toggleSide(Side side)
 
 QRectF ClickableBox::boxRect() const
 {
-    return QRectF(rect()).adjusted(12, 12, -12, -12);
+    return QRectF(rect()).adjusted(14, 14, -14, -14);
 }
 
 ClickableBox::Side ClickableBox::sideAt(const QPointF& point) const
@@ -90,8 +90,10 @@ void ClickableBox::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = boxRect();
-    // The sides are drawn on a neutral mid-grey card so that white outlines show.
-    p.fillRect(r, QColor(0x80, 0x80, 0x80));
+    // The sides are drawn on a card that contrasts with their colour, so
+    // that white and black outlines show alike.
+    p.fillRect(r.adjusted(-8, -8, 8, 8),
+               m_lineColor.lightness() > 140 ? QColor(0x45, 0x45, 0x48) : QColor(0xe8, 0xe8, 0xe8));
     const struct {
         Side side;
         QLineF line;
@@ -101,7 +103,7 @@ void ClickableBox::paintEvent(QPaintEvent*)
         {Right, QLineF(r.topRight(), r.bottomRight())},
         {Bottom, QLineF(r.bottomLeft(), r.bottomRight())},
     };
-    const double width = std::clamp(m_lineWidth, 1.0, 8.0);
+    const double width = std::clamp(m_lineWidth, 2.0, 8.0); // thin outlines still show
     for (const auto& s : sides) {
         if (m_border & s.side) {
             QColor c = m_lineColor;

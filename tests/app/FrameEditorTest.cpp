@@ -110,12 +110,12 @@ TEST_F(FrameEditorTest, LayersAreAddedMovedRemovedAndEditedAndSaveWritesThem)
     editor.layerList()->setCurrentRow(0);
     ui::ClickableBox* box = editor.edgeBox();
     ASSERT_TRUE(box->isEnabled());
-    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() / 2, 13));
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() / 2, 15));
     EXPECT_EQ(box->border(), 13);
     EXPECT_FALSE(frame->subFrames[0].top.visible);
-    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(13, box->height() / 2));
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(15, box->height() / 2));
     EXPECT_EQ(box->border(), 12);
-    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(13, box->height() / 2));
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(15, box->height() / 2));
     EXPECT_EQ(box->border(), 13);
     editor.unitField(3)->setCurrentIndex(1);
     editor.marginField(3)->setValue(5);
@@ -280,14 +280,14 @@ TEST_F(FrameEditorTest, TextureAndThumbnailTakeChosenPicturesAndIgnoreOtherFiles
 
     struct Case {
         QString file;
-        QSize thumbnail; // empty: no thumbnail
+        QSize thumbnail; // 0 × 0: no thumbnail
     };
-    const Case cases[] = {{wide, {200, 50}}, {tall, {100, 200}}, {small, {150, 100}}, {text, {}}};
+    const Case cases[] = {{wide, {200, 50}}, {tall, {100, 200}}, {small, {150, 100}}, {text, {0, 0}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.toStdString());
         answer = c.file;
         editor.OnChooseThumbnail();
-        EXPECT_EQ(editor.photoFrame()->thumbnail.size(), c.thumbnail.isEmpty() ? QSize() : c.thumbnail);
+        EXPECT_EQ(editor.photoFrame()->thumbnail.size(), c.thumbnail);
         EXPECT_EQ(editor.thumbnailView()->pixmap().isNull(), c.thumbnail.isEmpty());
     }
 }

@@ -192,7 +192,7 @@ int main(int argc, char** argv)
     // and a shadow, and a frame of two layers.
     QImageReader reader(QStringLiteral("resources/samples/lake-evening.jpg"));
     reader.setAutoTransform(true);
-    const QImage photo = reader.read();
+    const QImage samplePhoto = reader.read();
     {
         auto mark = qrv::app::WatermarkEditor::newWatermark();
         mark->setName(QStringLiteral("Photographer"));
@@ -206,7 +206,7 @@ int main(int argc, char** argv)
         text->shadow = qrv::FrameShadow::shadowWithAngle(315, 4, 70, Qt::black);
         text->shadow.size = 3;
         mark->imageMark()->enable = false;
-        qrv::app::WatermarkEditor editor(mark, photo, w);
+        qrv::app::WatermarkEditor editor(mark, samplePhoto, w);
         waitFor([&] { return !editor.previewRenderer()->isPending(); });
         ok &= save(&editor, out, QStringLiteral("watermark-editor"));
         editor.hide();
@@ -228,7 +228,7 @@ int main(int argc, char** argv)
         inner.fill.color = QColor(0, 0, 0, 90);
         inner.shadow.opacity = 0;
         frame->subFrames = {outer, inner};
-        qrv::app::FrameEditor editor(frame, photo, w);
+        qrv::app::FrameEditor editor(frame, samplePhoto, w);
         waitFor([&] { return !editor.previewRenderer()->isPending(); });
         ok &= save(&editor, out, QStringLiteral("frame-editor"));
         editor.hide();
