@@ -31,6 +31,7 @@ namespace qrv::app {
 // new one with the defaults). Returns the saved definition's name, or nothing when cancelled.
 // The name is the definition's key: its file path (see above); the answer is
 // the saved definition's file path, which findWatermark() turns back into it.
+// A key that finds no definition opens nothing and answers nothing.
 std::optional<QString> editWatermark(QWidget* parent, const QString& name, const QImage& previewImage = {});
 std::optional<QString> editFrame(QWidget* parent, const QString& name, const QImage& previewImage = {});
 
