@@ -289,6 +289,26 @@ TEST_F(WatermarkEditorTest, ANewWatermarkSavedGetsAFileInTheFolderAndJoinsTheLib
     EXPECT_EQ(read->imageMark()->scale, 100.0f);
 }
 
+TEST_F(WatermarkEditorTest, ASaveThatCannotBeWrittenIsReportedAndKeepsTheEditorOpen)
+{
+    // A file where the watermarks folder should be: the folder cannot be made.
+    const QString app = DefinitionFolders::MyAppSupportDirectory();
+    ASSERT_TRUE(QDir().mkpath(app));
+    QFile blocker(app + QStringLiteral("/watermarks"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    WatermarkEditor editor(nullptr, qrvtest::plainImage(64, 48, Qt::white));
+    editor.show();
+    editor.buttons()->button(QDialogButtonBox::Save)->click();
+    EXPECT_TRUE(editor.isVisible());
+    EXPECT_NE(editor.result(), QDialog::Accepted);
+    EXPECT_EQ(editor.savedDefinition(), nullptr);
+    EXPECT_EQ(alerts->prompts().size(), 1); // the user is told why
+    EXPECT_TRUE(availableWatermarks().isEmpty());
+    EXPECT_TRUE(editor.watermark()->isNew);
+}
+
 TEST_F(WatermarkEditorTest, ThePreviewIsDrawnOffTheMainThreadWithTheMarkWhereItIsAnchored)
 {
     auto definition = WatermarkEditor::newWatermark();
