@@ -3,8 +3,9 @@
 # UndefinedBehaviorSanitizer, and runs every test. Then builds them again with
 # ThreadSanitizer in a second build folder and runs the conversion job's tests
 # there, with the library's import tests, the thumbnail loader's, the PDF
-# export's and the desktop application's tests that read on workers (the info
-# panel, the quick look) or prompt from them (QRV_SKIP_TSAN=1 leaves this out).
+# export's and the desktop application's tests that read or draw on workers (the
+# info panel, the quick look, the previews) or prompt from them (QRV_SKIP_TSAN=1
+# leaves this out).
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
@@ -29,4 +30,4 @@ cmake --build "$TSAN_BUILD" -j"$(nproc)" --target qrv-tests qrv-app-tests
 # built for the checker, so what happens wholly inside them is not reported.
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/tests/tsan.supp}
 (cd "$TSAN_BUILD" && ctest --output-on-failure -j"$(nproc)" --timeout 900 \
-  -R '^(Job|JobTargets|AtomicFileTest|ConvertCli|LibraryImport|LibraryModel|LibrarySession|SelectionInspector|ThumbnailLoaderTest|InfoPanel|QtAlertController|PdfExportFlow|ConvertWizardTest|WizardEndToEnd|ActionPageTest|QuickLookTest)\.' "$@")
+  -R '^(Job|JobTargets|AtomicFileTest|ConvertCli|LibraryImport|LibraryModel|LibrarySession|SelectionInspector|ThumbnailLoaderTest|InfoPanel|QtAlertController|PdfExportFlow|ConvertWizardTest|WizardEndToEnd|ActionPageTest|QuickLookTest|PreviewRenderer|WatermarkEditorTest|FrameEditorTest)\.' "$@")

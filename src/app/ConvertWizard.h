@@ -39,11 +39,11 @@ class OutputView;
 class ConvertView;
 class WatermarkBorderView;
 
-// Opens the watermark or frame editor on the definition called `name` (a new
-// one for an empty name); the name it was saved under, or nothing when the
-// user cancelled.
+// Opens the watermark or frame editor on a library definition, named by its
+// file path or else by its name (a new one for an empty key); answers the
+// saved definition's file path (or name), or nothing when the user cancelled.
 using DefinitionEditor =
-    std::function<std::optional<QString>(QWidget* parent, const QString& name, const QImage& previewImage)>;
+    std::function<std::optional<QString>(QWidget* parent, const QString& key, const QImage& previewImage)>;
 
 class ConvertWizard : public QDialog {
     Q_OBJECT

@@ -20,6 +20,7 @@
 #include <QVariantAnimation>
 
 #include "app/ConvertWizard.h"
+#include "app/DefinitionEditors.h"
 #include "app/InfoPanel.h"
 #include "app/PdfExport.h"
 #include "app/PreferencesWindow.h"
@@ -64,7 +65,8 @@ QList<QKeySequence> standardKeys(QKeySequence::StandardKey key, const QKeySequen
 } // namespace
 
 MainWindow::MainWindow(Settings& settings, QWidget* parent)
-    : QMainWindow(parent), m_settings(settings), m_store(settings.defaults())
+    : QMainWindow(parent), m_settings(settings), m_store(settings.defaults()), m_watermarkEditor(editWatermark),
+      m_frameEditor(editFrame)
 {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(AppPaths::applicationName());

@@ -143,7 +143,8 @@ public:
     // window is working while it is open. The open wizard, if any.
     ConvertWizard* openWizard(int type);
     ConvertWizard* wizard() const { return m_wizard; }
-    // The watermark and frame editors the wizard's action page opens.
+    // The watermark and frame editors the wizard's action page opens: the
+    // definition editors of DefinitionEditors.h unless replaced here.
     void setDefinitionEditors(DefinitionEditor watermarkEditor, DefinitionEditor frameEditor);
 
     // The context menu of the library's items (the browser opens it on a

@@ -17,6 +17,7 @@
 
 #include "app/ActionListModel.h"
 #include "app/ActionPreviewRenderer.h"
+#include "app/DefinitionEditors.h"
 #include "app/PreviewWindowController.h"
 #include "convert/Converter.h"
 #include "convert/Settings.h"
@@ -339,13 +340,8 @@ void WatermarkBorderView::OnNewWatermark()
     if (!saved)
         return;
     // The editor saved the new definition into the library; the list takes that very object.
-    const QList<std::shared_ptr<WatermarkWrapper>>& available = availableWatermarks();
-    for (auto it = available.crbegin(); it != available.crend(); ++it) {
-        if ((*it)->name() == *saved) {
-            m_model->append(*it);
-            return;
-        }
-    }
+    if (std::shared_ptr<WatermarkWrapper> made = findWatermark(*saved))
+        m_model->append(made);
 }
 
 void WatermarkBorderView::OnNewPhotoFrame()
@@ -355,13 +351,8 @@ void WatermarkBorderView::OnNewPhotoFrame()
     const std::optional<QString> saved = m_frameEditor(this, QString(), undecoratedPhoto());
     if (!saved)
         return;
-    const QList<std::shared_ptr<PhotoFrame>>& available = availablePhotoFrames();
-    for (auto it = available.crbegin(); it != available.crend(); ++it) {
-        if ((*it)->name() == *saved) {
-            m_model->append(*it);
-            return;
-        }
-    }
+    if (std::shared_ptr<PhotoFrame> made = findPhotoFrame(*saved))
+        m_model->append(made);
 }
 
 void WatermarkBorderView::OnSelectWatermark(const std::shared_ptr<WatermarkWrapper>& definition)
@@ -391,30 +382,24 @@ void WatermarkBorderView::editAction(int row)
     const DefinitionEditor& editor = frame ? m_frameEditor : m_watermarkEditor;
     if (!editor)
         return;
-    const std::optional<QString> saved = editor(this, action->name(), undecoratedPhoto());
+    // The library's definition behind the entry: by its file, else by its name.
+    const QString key = action->actionFilePath().isEmpty() ? action->name() : action->actionFilePath();
+    const std::optional<QString> saved = editor(this, key, undecoratedPhoto());
     if (saved) {
-        // The editor works on the library's definition of that name; an
-        // entry of the list read from a file of its own takes that object,
-        // so the list draws what was saved.
+        // An entry of the list read from a file of its own (a preset's)
+        // takes the library's saved object, so the list draws what was saved.
         std::shared_ptr<Action> edited;
-        if (frame) {
-            for (const std::shared_ptr<PhotoFrame>& f : availablePhotoFrames()) {
-                if (f->name() == *saved)
-                    edited = f;
-            }
-        } else {
-            for (const std::shared_ptr<WatermarkWrapper>& w : availableWatermarks()) {
-                if (w->name() == *saved)
-                    edited = w;
-            }
-        }
+        if (frame)
+            edited = findPhotoFrame(*saved);
+        else
+            edited = findWatermark(*saved);
         if (edited && edited != action) {
             edited->setEnabled(action->enabled());
             m_model->replaceAt(row, edited);
             return;
         }
     }
-    // Edits are made in place, kept even when the editor was cancelled.
+    // The editor changes the library's object only on Save; the rows show it as it is now.
     m_model->reload();
 }
 

@@ -167,6 +167,28 @@ QString GetImageTypeFromPath(const QString& path)
     return QLatin1String(kUTTypeJPEG);
 }
 
+namespace {
+
+// The drawing passes of a save on a canvas of the record's layout: the
+// background pass and the picture (unless the canvas already holds it), then
+// the foreground pass.
+void drawOnCanvas(ImageInfo& info, QImage& canvas, const QRectF& imageRect, bool drawPicture)
+{
+    QPainter painter;
+    beginCanvasPainting(painter, canvas);
+    const QRectF canvasRect(0, 0, canvas.width(), canvas.height());
+    if (drawPicture) {
+        if (info.beforeDraw)
+            info.beforeDraw(painter, canvasRect, imageRect, info.userData);
+        IIDrawImageTransformed(info, painter, imageRect);
+    }
+    if (info.afterDraw)
+        info.afterDraw(painter, canvasRect, imageRect, info.userData);
+    painter.end();
+}
+
+} // namespace
+
 bool IISaveImage2(ImageInfo& info, const QString& path, int64_t width, int64_t height, const QString& type,
                   bool withMetadata, const std::optional<QVariantMap>& tiffOptions, QString* error)
 {
@@ -227,19 +249,7 @@ bool IISaveImage2(ImageInfo& info, const QString& path, int64_t width, int64_t h
         canvas.setDotsPerMeterX(info.image.dotsPerMeterX());
         canvas.setDotsPerMeterY(info.image.dotsPerMeterY());
     }
-    {
-        QPainter painter;
-        beginCanvasPainting(painter, canvas);
-        const QRectF canvasRect(0, 0, W, H);
-        if (!reusePixels) {
-            if (info.beforeDraw)
-                info.beforeDraw(painter, canvasRect, imageRect, info.userData);
-            IIDrawImageTransformed(info, painter, imageRect);
-        }
-        if (info.afterDraw)
-            info.afterDraw(painter, canvasRect, imageRect, info.userData);
-        painter.end();
-    }
+    drawOnCanvas(info, canvas, imageRect, !reusePixels);
 
     QByteArray bytes;
     if (!encodeCanvas(canvas, request, &bytes))
@@ -266,6 +276,24 @@ bool IISaveImage2(ImageInfo& info, const QString& path, int64_t width, int64_t h
 void ImageInfoRelease(std::unique_ptr<ImageInfo>& info)
 {
     info.reset();
+}
+
+QImage IIRenderImage(ImageInfo& info, int64_t width, int64_t height)
+{
+    if (info.image.isNull() || width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX)
+        return {};
+    int32_t W = int32_t(width);
+    int32_t H = int32_t(height);
+    QRectF imageRect(0, 0, W, H);
+    if (info.calcLayout)
+        info.calcLayout(&W, &H, &imageRect, info.userData);
+    CanvasFormat format;
+    format.alpha = true; // room a frame adds stays see-through
+    QImage canvas = createCanvas(W, H, format);
+    if (canvas.isNull())
+        return {};
+    drawOnCanvas(info, canvas, imageRect, true);
+    return canvas;
 }
 
 } // namespace qrv

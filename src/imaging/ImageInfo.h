@@ -101,6 +101,11 @@ void IIDrawImageTransformed(const ImageInfo& info, QPainter& context, const QRec
 bool IISaveImage2(ImageInfo& info, const QString& path, int64_t width, int64_t height, const QString& type,
                   bool withMetadata, const std::optional<QVariantMap>& tiffOptions, QString* error = nullptr);
 void ImageInfoRelease(std::unique_ptr<ImageInfo>& info);
+// Renders the record at width × height exactly as IISaveImage2 draws it
+// (layout hook, background pass, picture, foreground pass), onto a new
+// canvas with an alpha channel, without encoding it: the previews of the
+// editors. A null image when the size is unusable.
+QImage IIRenderImage(ImageInfo& info, int64_t width, int64_t height);
 
 // The output type for a target path, from its lower-case extension.
 QString GetImageTypeFromPath(const QString& path);

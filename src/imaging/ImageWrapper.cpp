@@ -33,6 +33,32 @@ bool ImageWrapper::load(const QString& path, bool fixupOrientation)
     return m_imgInfo != nullptr;
 }
 
+void ImageWrapper::setImage(const QImage& image, const QString& path)
+{
+    ImageInfoRelease(m_imgInfo);
+    m_filename = path;
+    m_error.clear();
+    if (image.isNull())
+        return;
+    auto info = std::make_unique<ImageInfo>();
+    info->image = image;
+    info->imageSize = image.size();
+    m_imgInfo = std::move(info);
+    m_newWidth = image.width();
+    m_newHeight = image.height();
+}
+
+QImage ImageWrapper::render()
+{
+    if (!m_imgInfo)
+        return {};
+    m_imgInfo->afterDraw = &ImageWrapper::DrawFrameInContext;
+    m_imgInfo->beforeDraw = &ImageWrapper::DrawBackgroundInContext;
+    m_imgInfo->calcLayout = &ImageWrapper::CalcNewImageInfo;
+    m_imgInfo->userData = this;
+    return IIRenderImage(*m_imgInfo, m_newWidth, m_newHeight);
+}
+
 void ImageWrapper::resizeToWidth(int32_t width, int32_t height, bool keepAspect, bool ignoreSmaller)
 {
     if (!m_imgInfo)

@@ -28,12 +28,22 @@ public:
     void resizeToWidth(int32_t width, int32_t height, bool keepAspect);
     void resizeToPercentOfWidth(float pw, float ph);
 
+    // Takes pixels already decoded and upright as the current image, drawn
+    // at their own size until resized; `path` is the source the add-ons fill
+    // their tags from (empty: sample values). For previews of pixels in memory.
+    void setImage(const QImage& image, const QString& path);
+
     // Drops the current image (record and pixels); the add-ons stay.
     void unload() { m_imgInfo.reset(); }
 
     // Renders and encodes the current image at the new size into `path`; the
     // format comes from the path's extension.
     bool save(const QString& path, bool withExif, double jpegCompression);
+
+    // The current image at the new size with the add-ons, drawn as save()
+    // draws it, on a canvas with an alpha channel; not encoded. Null when
+    // nothing is loaded.
+    QImage render();
 
     // The add-ons' layout pass: may enlarge the canvas and move the image.
     static void CalcNewImageInfo(int32_t* width, int32_t* height, QRectF* imageRect, void* userData);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImageReader>
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
@@ -22,6 +23,7 @@
 #include "app/ConvertView.h"
 #include "app/ConvertWizard.h"
 #include "app/FormatOptionsSheets.h"
+#include "app/FrameEditor.h"
 #include "app/ImageConverterAppDelegate.h"
 #include "app/InfoPanel.h"
 #include "app/ItemCommands.h"
@@ -33,14 +35,18 @@
 #include "app/QuickLookWindow.h"
 #include "app/QuickTipsWindow.h"
 #include "app/WatermarkBorderView.h"
+#include "app/WatermarkEditor.h"
 #include "convert/Converter.h"
 #include "convert/Settings.h"
+#include "frames/PhotoFrame.h"
 #include "library/LibraryModel.h"
 #include "library/ThumbnailProvider.h"
 #include "pdf/PaperLists.h"
 #include "platform/AlertController.h"
+#include "ui/PreviewRenderer.h"
 #include "ui/QtAlertController.h"
 #include "ui/ThumbnailDelegate.h"
+#include "watermark/Watermark.h"
 
 namespace {
 
@@ -357,6 +363,50 @@ int main(int argc, char** argv)
         waitFor([&] { return !actions->opCreator() && !actions->sampleImage().isNull(); });
         ok &= save(wizard, out, QStringLiteral("wizard-actions"));
         wizard->OnCancel();
+        // The definition editors over a sample photo: a text watermark with tags
+        // and a shadow, and a frame of two layers.
+        QImageReader reader(QStringLiteral("resources/samples/lake-evening.jpg"));
+        reader.setAutoTransform(true);
+        const QImage samplePhoto = reader.read();
+        {
+            auto mark = qrv::app::WatermarkEditor::newWatermark();
+            mark->setName(QStringLiteral("Photographer"));
+            const auto& text = mark->textMark();
+            text->text = QStringLiteral("© <Maker> <Model> · ISO <ISO>");
+            text->font = QFont(QStringLiteral("DejaVu Sans"), 40, QFont::Bold);
+            text->color = QColor(Qt::white);
+            text->position = qrv::PositionBottomRight;
+            text->xoffset = 30;
+            text->yoffset = 30;
+            text->shadow = qrv::FrameShadow::shadowWithAngle(315, 4, 70, Qt::black);
+            text->shadow.size = 3;
+            mark->imageMark()->enable = false;
+            qrv::app::WatermarkEditor editor(mark, samplePhoto, w);
+            waitFor([&] { return !editor.previewRenderer()->isPending(); });
+            ok &= save(&editor, out, QStringLiteral("watermark-editor"));
+            editor.hide();
+        }
+        {
+            auto frame = qrv::app::FrameEditor::newFrame();
+            frame->setName(QStringLiteral("Gallery White"));
+            qrv::SingleFrame outer = qrv::SingleFrame::newSingleFrame();
+            for (qrv::FrameEdge* edge : {&outer.left, &outer.top, &outer.right, &outer.bottom}) {
+                edge->margin = 40;
+                edge->strokeWidth = 2;
+                edge->strokeColor = QColor(0x90, 0x90, 0x90);
+            }
+            outer.fill.color = QColor(0xf4, 0xf1, 0xea);
+            qrv::SingleFrame inner = qrv::SingleFrame::newSingleFrame();
+            inner.isExpand = false;
+            for (qrv::FrameEdge* edge : {&inner.left, &inner.top, &inner.right, &inner.bottom})
+                edge->margin = 12;
+            inner.fill.color = QColor(0, 0, 0, 90);
+            inner.shadow.opacity = 0;
+            frame->subFrames = {outer, inner};
+            qrv::app::FrameEditor editor(frame, samplePhoto, w);
+            waitFor([&] { return !editor.previewRenderer()->isPending(); });
+            ok &= save(&editor, out, QStringLiteral("frame-editor"));
+            editor.hide();
+        }
+        return ok ? 0 : 1;
     }
-    return ok ? 0 : 1;
-}

@@ -2,11 +2,13 @@
 // the geometry: canvas growth, bands, outlines, shadows and textures.
 // Probes use image rows (top-down); the frame geometry is bottom-up.
 #include <QImage>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "JobRunner.h"
 #include "TestSupport.h"
 #include "frames/PhotoFrame.h"
+#include "imaging/ImageWrapper.h"
 
 using namespace qrv;
 
@@ -334,4 +336,42 @@ TEST(FrameRendering, DeepSourcesAndAbsurdFramesConvertOrFailCleanly)
             EXPECT_TRUE(status == FileStatusConverted || status == FileStatusFailed) << status;
         }
     }
+}
+
+// The editors' previews draw through ImageWrapper::render: the same passes as
+// a saved file, without the encoding, the room a frame adds left see-through.
+TEST(FrameRendering, APreviewDrawsWhatTheSavedFileHolds)
+{
+    SingleFrame layer = SingleFrame::newSingleFrame(); // outline and shadow included
+    layer.left.margin = 10.7f;
+    layer.right.margin = 0;
+    layer.right.visible = false;
+    layer.top.margin = layer.bottom.margin = 4;
+    const auto frame = frameWith({layer});
+    const QImage picture = solid(100, 80, QColor(kRed));
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("source.png"));
+    const QString target = dir.filePath(QStringLiteral("saved.png"));
+    ASSERT_TRUE(picture.save(source));
+
+    ImageWrapper saved;
+    ASSERT_TRUE(saved.load(source, false));
+    saved.resizeToWidth(100, 80, true);
+    saved.addons() = frame->array();
+    ASSERT_TRUE(saved.save(target, false, 0.9));
+    ImageWrapper preview;
+    preview.setImage(picture, QString());
+    preview.addons() = frame->array();
+    const QImage drawn = preview.render().convertToFormat(QImage::Format_ARGB32);
+    const QImage written = QImage(target).convertToFormat(QImage::Format_ARGB32);
+
+    ASSERT_EQ(drawn.size(), QSize(111, 88));
+    ASSERT_EQ(written.size(), drawn.size());
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            ASSERT_TRUE(near(drawn.pixel(x, y), written.pixel(x, y))) << "at " << x << ", " << y;
+    EXPECT_TRUE(near(drawn.pixel(60, 40), kRed));
+    EXPECT_EQ(qAlpha(drawn.pixel(110, 40)), 0); // the column the fractional margin leaves
+    // Nothing loaded, nothing drawn.
+    EXPECT_TRUE(ImageWrapper().render().isNull());
 }
