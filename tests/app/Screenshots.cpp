@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QItemSelectionModel>
 #include <QMessageBox>
 #include <QPalette>
 #include <QStyleFactory>
@@ -14,14 +15,19 @@
 #include <QTreeView>
 #include <cstdio>
 
+#include "app/ImageBrowserView.h"
 #include "app/ImageConverterAppDelegate.h"
 #include "app/InfoPanel.h"
+#include "app/LibraryController.h"
 #include "app/MainWindow.h"
 #include "app/PDFSettingsController.h"
 #include "app/PaperDefineController.h"
 #include "app/PreferencesWindow.h"
 #include "app/QuickTipsWindow.h"
 #include "convert/Settings.h"
+#include "library/LibraryImporter.h"
+#include "library/LibraryModel.h"
+#include "library/Photo.h"
 #include "pdf/PaperLists.h"
 #include "platform/AlertController.h"
 #include "ui/QtAlertController.h"
@@ -125,6 +131,36 @@ int main(int argc, char** argv)
     QApplication::setPalette(darkPalette());
     ok &= save(w, out, QStringLiteral("main-window-info-dark"));
     QApplication::setPalette(light);
+
+    // The library of corpus photos: thumbnails painted, two photos selected
+    // (the first one in the information panel).
+    if (!corpus.isEmpty() && QFileInfo::exists(photo)) {
+        qrv::app::LibraryController* library = delegate.library();
+        const QDir cameras(corpus + QStringLiteral("/exif/cameras/exif-org"));
+        QStringList files;
+        for (const QString& name : cameras.entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name))
+            files << cameras.filePath(name);
+        library->addFiles(files);
+        waitFor([&] { return library->model()->rowCount() == files.size() && !library->importer()->isBusy(); });
+        qrv::app::ImageBrowserView* view = library->view();
+        const auto allPainted = [&] {
+            const QList<int> rows = view->visibleRows();
+            for (int row : rows)
+                if (library->model()
+                        ->data(library->model()->index(row), qrv::LibraryModel::ThumbnailRole)
+                        .value<QImage>()
+                        .isNull())
+                    return false;
+            return !rows.isEmpty();
+        };
+        waitFor(allPainted);
+        view->selectRow(1);
+        view->selectionModel()->select(library->model()->index(4), QItemSelectionModel::Select);
+        const QString first = library->model()->photoAt(1)->path();
+        waitFor([&] { return w->infoPanel()->shownPath() == first; });
+        ok &= save(w, out, QStringLiteral("main-window-library"));
+        library->OnClear();
+    }
 
     qrv::app::PreferencesWindow* prefs = w->preferencesWindow();
     prefs->showPane(qrv::app::PreferencesWindow::LibraryPane);
