@@ -26,13 +26,34 @@ constexpr int kAutoScrollMargin = 24;
 constexpr int kDragPictureSide = 96;
 } // namespace
 
+// The cells fill their column of the grid (less the spacing), so that names
+// get the whole width before they are shortened.
+class ImageBrowserView::CellDelegate : public ui::ThumbnailDelegate {
+public:
+    using ThumbnailDelegate::ThumbnailDelegate;
+    // The least size of a cell at the current thumbnail size.
+    QSize leastSize(const QStyleOptionViewItem& option) const
+    {
+        return ThumbnailDelegate::sizeHint(option, QModelIndex());
+    }
+    void setCellSize(const QSize& size) { m_cell = size; }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QSize least = ThumbnailDelegate::sizeHint(option, index);
+        return m_cell.isValid() ? m_cell.expandedTo(least) : least;
+    }
+
+private:
+    QSize m_cell;
+};
+
 ImageBrowserView::ImageBrowserView(LibraryModel& model, ThumbnailLoader& loader, QWidget* parent)
     : QListView(parent), m_model(model), m_loader(loader)
 {
     setObjectName(QStringLiteral("imageBrowser"));
     setAccessibleName(QStringLiteral("Photos"));
     setModel(&model);
-    m_delegate = new ui::ThumbnailDelegate(LibraryModel::SubtitleRole, this);
+    m_delegate = new CellDelegate(LibraryModel::SubtitleRole, this);
     setItemDelegate(m_delegate);
 
     setViewMode(QListView::IconMode);
@@ -66,6 +87,11 @@ ImageBrowserView::ImageBrowserView(LibraryModel& model, ThumbnailLoader& loader,
 
 ImageBrowserView::~ImageBrowserView() = default;
 
+ui::ThumbnailDelegate* ImageBrowserView::thumbnailDelegate() const
+{
+    return m_delegate;
+}
+
 int ImageBrowserView::thumbnailSideForZoom(double zoom)
 {
     zoom = std::clamp(zoom, double(LibraryPreferences::kMinZoomRatio), double(LibraryPreferences::kMaxZoomRatio));
@@ -95,15 +121,21 @@ void ImageBrowserView::updateGrid()
 {
     QStyleOptionViewItem option;
     initViewItemOption(&option);
-    const QSize cell = m_delegate->sizeHint(option, QModelIndex());
+    const QSize cell = m_delegate->leastSize(option);
     // The columns share the width evenly, so that the cells spread over the
-    // whole view instead of leaving a ragged gap on the right.
-    const int width = std::max(1, viewport()->width());
+    // whole view instead of leaving a ragged gap on the right. The list lays
+    // its items out in the width it has without scroll bars, less the room
+    // of the vertical one, shown or not.
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+    const int width = std::max(1, maximumViewportSize().width() - scrollBar - 2);
     const int least = cell.width() + kCellSpacing;
     const int columns = std::max(1, width / least);
     const QSize grid(std::max(least, width / columns), cell.height() + kCellSpacing);
+    m_delegate->setCellSize(grid - QSize(kCellSpacing, kCellSpacing));
     if (grid != gridSize())
         setGridSize(grid);
+    else
+        scheduleDelayedItemsLayout();
     verticalScrollBar()->setSingleStep(std::max(1, grid.height() / 4));
 }
 

@@ -46,7 +46,7 @@ public:
     ~ImageBrowserView() override;
 
     LibraryModel& libraryModel() const { return m_model; }
-    ui::ThumbnailDelegate* thumbnailDelegate() const { return m_delegate; }
+    ui::ThumbnailDelegate* thumbnailDelegate() const;
 
     // The cell size follows the zoom: the thumbnail square is
     // kFullThumbnailSide × zoom pixels.
@@ -103,9 +103,10 @@ private:
     bool isOwnDrag(const QDropEvent* event) const;
     void reportPaintedThumbnails();
 
+    class CellDelegate;
     LibraryModel& m_model;
     ThumbnailLoader& m_loader;
-    ui::ThumbnailDelegate* m_delegate = nullptr;
+    CellDelegate* m_delegate = nullptr;
     QPointer<QMenu> m_menu;
     double m_zoom = 0.4;
     int m_wheelDelta = 0; // Ctrl+wheel travel not yet turned into a step

@@ -340,6 +340,24 @@ TEST_F(MainWindowTest, PathBarComponentsOpenOnDoubleClick)
     ASSERT_NE(year, nullptr);
     QTest::mouseDClick(year, Qt::LeftButton);
     EXPECT_EQ(opened, QStringList{QStringLiteral("/photos/2024")});
+
+    // A deep path never widens the window: the leading folders give way and
+    // the file's name stays.
+    const QString deep = QStringLiteral("/photos/") + QStringLiteral("a-rather-long-folder-name/").repeated(12) +
+                         QStringLiteral("b.jpg");
+    w.setCurrentSelectedFile(deep);
+    w.resize(700, w.height());
+    QTest::qWait(50);
+    EXPECT_EQ(w.width(), 700);
+    const QStringList shown = bar->shownComponentPaths();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.last(), deep);
+    EXPECT_LT(shown.size(), bar->componentPaths().size());
+    EXPECT_EQ(bar->componentPaths().size(), 15);
+    // Wide again: every component shows.
+    w.setCurrentSelectedFile(QStringLiteral("/photos/2024/beach.jpg"));
+    EXPECT_EQ(bar->shownComponentPaths(), bar->componentPaths());
+
     w.setCurrentSelectedFile(QString());
     EXPECT_TRUE(bar->componentPaths().isEmpty());
 }
