@@ -2,9 +2,10 @@
 // bench/gui.sh. The application starts as the program starts it
 // (ImageConverterAppDelegate: main window, library, browser) with one folder
 // on its command line, and this measures from inside:
-//   - the time from start to the first thumbnail painted, and to every
-//     visible cell painted with its thumbnail;
-//   - the time the import of the folder takes;
+//   - the time the import of the folder takes (the list appears when it
+//     ends), and the time from start to the first thumbnail painted and to
+//     every visible cell painted with its thumbnail (also counted from the
+//     end of the import);
 //   - the longest stall of the event loop (a 5 ms timer measuring its own
 //     lateness) while the import runs and the first thumbnails arrive, and
 //     while the view is scrolled through the whole library a page every
@@ -98,11 +99,11 @@ int main(int argc, char** argv)
         phase = Scrolling;
         scroller.start();
     };
-    QObject::connect(library->importer(), &qrv::LibraryImporter::busyChanged, [&](bool busy) {
-        if (busy || importDone >= 0)
+    QObject::connect(library->importer(), &qrv::LibraryImporter::importApplied, [&] {
+        if (importDone >= 0)
             return;
         importDone = clock.elapsed();
-        photos = library->model() ? library->model()->rowCount() : 0;
+        photos = library->model()->rowCount();
         startScrolling();
     });
     QObject::connect(view, &qrv::app::ImageBrowserView::thumbnailsPainted, [&](int withThumbnail, int visible) {
@@ -134,10 +135,11 @@ int main(int argc, char** argv)
     });
 
     const int code = QApplication::exec();
-    std::printf("photos=%d first_thumbnail_ms=%lld first_screen_ms=%lld import_ms=%lld "
-                "stall_import_ms=%lld stall_scroll_ms=%lld peak_rss_mb=%.0f\n",
-                photos, firstThumbnail, firstScreen, importDone, longestStall[Importing], longestStall[Scrolling],
-                peakResidentMegabytes());
+    // The list appears when the import is applied; the thumbnails follow.
+    std::printf("photos=%d import_ms=%lld first_thumbnail_ms=%lld first_screen_ms=%lld "
+                "(after the list: %lld, %lld) stall_import_ms=%lld stall_scroll_ms=%lld peak_rss_mb=%.0f\n",
+                photos, importDone, firstThumbnail, firstScreen, firstThumbnail - importDone, firstScreen - importDone,
+                longestStall[Importing], longestStall[Scrolling], peakResidentMegabytes());
     delegate.terminate();
     return code;
 }

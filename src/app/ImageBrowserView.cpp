@@ -24,6 +24,8 @@ namespace {
 constexpr int kAutoScrollMargin = 24;
 // The side of the picture that follows the pointer while dragging.
 constexpr int kDragPictureSide = 96;
+// The memory the thumbnails scaled for the cells may take, in KiB.
+constexpr int kScaledCacheKiB = 32 * 1024;
 } // namespace
 
 // The cells fill their column of the grid (less the spacing), so that names
@@ -77,6 +79,7 @@ ImageBrowserView::ImageBrowserView(LibraryModel& model, ThumbnailLoader& loader,
     setDropIndicatorShown(false); // drawn here, between the cells
     setContextMenuPolicy(Qt::DefaultContextMenu);
 
+    m_scaled.setMaxCost(kScaledCacheKiB);
     setThumbnailZoom(LibraryPreferences::kMinZoomRatio);
     // New items appear where the view is looking: load what became visible.
     connect(&model, &QAbstractItemModel::rowsInserted, this, [this] { visibleCellsChanged(); });
@@ -113,6 +116,7 @@ void ImageBrowserView::setThumbnailZoom(double zoom)
     if (side == m_delegate->thumbnailSize() && gridSize().isValid())
         return;
     m_delegate->setThumbnailSize(side);
+    m_scaled.clear();
     updateGrid();
     visibleCellsChanged();
 }
@@ -192,6 +196,23 @@ QList<int> ImageBrowserView::visibleRows() const
             rows << row;
     }
     return rows;
+}
+
+QImage ImageBrowserView::cellThumbnail(const QString& path)
+{
+    const QImage source = m_loader.thumbnail(path);
+    if (source.isNull())
+        return source;
+    if (const ScaledThumbnail* kept = m_scaled.object(path); kept && kept->sourceKey == source.cacheKey())
+        return kept->image;
+    const int side = int(std::lround(m_delegate->thumbnailSize() * devicePixelRatioF()));
+    // Never enlarged: a small picture is drawn at its own size.
+    QImage image = source.width() <= side && source.height() <= side
+                       ? source
+                       : source.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    auto* kept = new ScaledThumbnail{source.cacheKey(), image};
+    m_scaled.insert(path, kept, std::max<qsizetype>(1, image.sizeInBytes() / 1024));
+    return image;
 }
 
 QList<int> ImageBrowserView::selectedRows() const

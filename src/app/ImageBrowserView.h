@@ -17,6 +17,8 @@
 // Threading: main thread only.
 #pragma once
 
+#include <QCache>
+#include <QImage>
 #include <QListView>
 #include <QPointer>
 
@@ -53,6 +55,13 @@ public:
     double thumbnailZoom() const { return m_zoom; }
     void setThumbnailZoom(double zoom);
     static int thumbnailSideForZoom(double zoom);
+
+    // The thumbnail of `path` as a cell draws it: the loader's thumbnail
+    // fitted into the cell's square at the screen's pixels. It is scaled once
+    // and kept (a bounded number of them), so that painting copies pixels
+    // instead of scaling them again at every scroll step. Null while the
+    // loader has none; asking loads it (the model's thumbnail source).
+    QImage cellThumbnail(const QString& path);
 
     // The selected rows in index order, and their files.
     QList<int> selectedRows() const;
@@ -104,10 +113,15 @@ private:
     void reportPaintedThumbnails();
 
     class CellDelegate;
+    struct ScaledThumbnail {
+        qint64 sourceKey = 0; // QImage::cacheKey() of the loader's thumbnail
+        QImage image;
+    };
     LibraryModel& m_model;
     ThumbnailLoader& m_loader;
     CellDelegate* m_delegate = nullptr;
     QPointer<QMenu> m_menu;
+    QCache<QString, ScaledThumbnail> m_scaled; // by path, cost in KiB; emptied when the cells change size
     double m_zoom = 0.4;
     int m_wheelDelta = 0; // Ctrl+wheel travel not yet turned into a step
     int m_dropRow = -1;   // where a drag in progress would put its items

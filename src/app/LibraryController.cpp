@@ -32,7 +32,6 @@ LibraryController::LibraryController(MainWindow& window, std::shared_ptr<Prefere
         m_loader = std::make_unique<ThumbnailLoader>(ThumbnailLoader::cacheSource(), options.thumbnailThreads);
     else
         m_loader = std::make_unique<ThumbnailLoader>();
-    m_model->setThumbnailSource([loader = m_loader.get()](const QString& path) { return loader->thumbnail(path); });
     connect(m_loader.get(), &ThumbnailLoader::thumbnailReady, m_model.get(), &LibraryModel::thumbnailArrived);
 
     m_importer = std::make_unique<LibraryImporter>(*m_model, m_store);
@@ -41,6 +40,10 @@ LibraryController::LibraryController(MainWindow& window, std::shared_ptr<Prefere
     connect(m_importer.get(), &LibraryImporter::busyChanged, &window, &MainWindow::setWorking);
 
     m_view = new ImageBrowserView(*m_model, *m_loader);
+    // The cells draw the thumbnails scaled to their size by the view.
+    m_model->setThumbnailSource([view = m_view, loader = m_loader.get()](const QString& path) {
+        return view ? view->cellThumbnail(path) : loader->thumbnail(path);
+    });
     m_view->setItemContextMenu(window.itemContextMenu());
     m_view->setThumbnailZoom(window.thumbnailZoom());
     window.setLibraryView(m_view);
@@ -74,6 +77,7 @@ LibraryController::~LibraryController()
         m_window->setLibraryPathsProvider({});
     // The browser paints from the model and the loader: it goes first.
     delete m_view.data();
+    m_model->setThumbnailSource({});
     m_importer.reset();
     m_loader.reset();
     m_model.reset();

@@ -365,6 +365,12 @@ TEST_F(LibraryBrowserTest, DraggingInsideReordersFilesFromElsewhereAreImportedAn
     click(1);
     click(3, Qt::ControlModifier);
     ASSERT_EQ(library->selectedRows(), (QList<int>{1, 3}));
+    // Where a drop goes: before the cell when on its left half, after it on
+    // its right half, at the end below the last cell.
+    const QRect c = view().visualRect(model().index(2));
+    EXPECT_EQ(view().dropRowAt(QPoint(c.left() + c.width() / 4, c.center().y())), 2);
+    EXPECT_EQ(view().dropRowAt(QPoint(c.right() - c.width() / 4, c.center().y())), 3);
+    EXPECT_EQ(view().dropRowAt(view().viewport()->rect().bottomRight() - QPoint(4, 4)), 6);
     const QRect f = view().visualRect(model().index(5));
     const QPoint beforeF(f.left() + f.width() / 4, f.center().y());
     EXPECT_EQ(view().dropRowAt(beforeF), 5);
@@ -532,6 +538,13 @@ TEST_F(LibraryBrowserTest, TheZoomSetsTheCellSizeAndIsStored)
         EXPECT_EQ(side(), step.side);
         EXPECT_EQ(cellWidth() > smallest, step.side > 102);
         EXPECT_EQ(window->zoomSlider()->value(), int(step.zoom * 100 + 0.5));
+        // The cells draw the thumbnail scaled to their square, never enlarged.
+        QImage cell;
+        ASSERT_TRUE(waitUntil([&] {
+            cell = model().data(model().index(0), LibraryModel::ThumbnailRole).value<QImage>();
+            return !cell.isNull();
+        }));
+        EXPECT_EQ(cell.width(), std::min(step.side, 200));
     }
 
     // The next window starts at the stored zoom.
