@@ -7,9 +7,10 @@
 //     every visible cell painted with its thumbnail (also counted from the
 //     end of the import);
 //   - the longest stall of the event loop (a 5 ms timer measuring its own
-//     lateness) while the import runs and the first thumbnails arrive, and
-//     while the view is scrolled through the whole library a page every
-//     16 ms (one frame), then back to the top;
+//     lateness, and the main thread's processor time in that gap) while the
+//     import runs and the first thumbnails arrive, and while the view is
+//     scrolled through the whole library a page every 16 ms (one frame),
+//     then back to the top;
 //   - the peak resident memory of the process.
 // Preferences live in memory; thumbnails go to $XDG_CACHE_HOME/thumbnails,
 // so a second run with the same cache measures a warm cache.
@@ -21,6 +22,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <sys/resource.h>
 
 #include "app/ImageBrowserView.h"
@@ -40,6 +42,13 @@ class DefaultAnswers : public qrv::AlertController {
 protected:
     qrv::AlertAnswer run(const qrv::AlertPrompt&, QObject*) override { return {kDefaultReturn, false}; }
 };
+
+qint64 threadCpuMicroseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
 
 double peakResidentMegabytes()
 {
@@ -73,6 +82,11 @@ int main(int argc, char** argv)
     enum Phase { Importing, Scrolling, Done };
     Phase phase = Importing;
     qint64 longestStall[2] = {0, 0};
+    // The same gaps counted in the main thread's own processor time: on a
+    // busy machine a late timer may only mean the thread was not scheduled;
+    // this says how long the loop itself was kept busy.
+    qint64 longestBusy[2] = {0, 0};
+    qint64 lastCpu = threadCpuMicroseconds();
     QElapsedTimer tick;
     tick.start();
     QTimer heartbeat;
@@ -80,8 +94,13 @@ int main(int argc, char** argv)
     heartbeat.setInterval(5);
     QObject::connect(&heartbeat, &QTimer::timeout, [&] {
         const qint64 late = tick.restart() - heartbeat.interval();
-        if (phase != Done)
+        const qint64 cpu = threadCpuMicroseconds();
+        const qint64 busy = (cpu - lastCpu) / 1000;
+        lastCpu = cpu;
+        if (phase != Done) {
             longestStall[phase] = std::max(longestStall[phase], late);
+            longestBusy[phase] = std::max(longestBusy[phase], busy);
+        }
     });
     heartbeat.start();
 
@@ -137,9 +156,11 @@ int main(int argc, char** argv)
     const int code = QApplication::exec();
     // The list appears when the import is applied; the thumbnails follow.
     std::printf("photos=%d import_ms=%lld first_thumbnail_ms=%lld first_screen_ms=%lld "
-                "(after the list: %lld, %lld) stall_import_ms=%lld stall_scroll_ms=%lld peak_rss_mb=%.0f\n",
+                "(after the list: %lld, %lld) stall_import_ms=%lld (busy %lld) stall_scroll_ms=%lld (busy %lld) "
+                "peak_rss_mb=%.0f\n",
                 photos, importDone, firstThumbnail, firstScreen, firstThumbnail - importDone, firstScreen - importDone,
-                longestStall[Importing], longestStall[Scrolling], peakResidentMegabytes());
+                longestStall[Importing], longestBusy[Importing], longestStall[Scrolling], longestBusy[Scrolling],
+                peakResidentMegabytes());
     delegate.terminate();
     return code;
 }
