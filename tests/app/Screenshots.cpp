@@ -186,7 +186,8 @@ int main(int argc, char** argv)
     quitBox->hide();
     qrv::AlertPrompt files;
     files.kind = qrv::AlertPrompt::Kind::MessageWithFiles;
-    files.title = QStringLiteral("These files could not be imported. (Unrecognized format)");
+    files.title = qrv::LibraryImporter::errorFilesTitle();
+    files.message = qrv::LibraryImporter::errorFilesMessage();
     files.files = {QStringLiteral("/home/user/Pictures/notes.txt"), QStringLiteral("/home/user/Pictures/scan.pdf"),
                    QStringLiteral("/home/user/Pictures/broken.jpg")};
     files.buttons = {QStringLiteral("Okay")};
