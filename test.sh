@@ -30,4 +30,4 @@ cmake --build "$TSAN_BUILD" -j"$(nproc)" --target qrv-tests qrv-app-tests
 # built for the checker, so what happens wholly inside them is not reported.
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/tests/tsan.supp}
 (cd "$TSAN_BUILD" && ctest --output-on-failure -j"$(nproc)" --timeout 900 \
-  -R '^(Job|JobTargets|AtomicFileTest|ConvertCli|LibraryImport|LibraryModel|LibrarySession|SelectionInspector|ThumbnailLoaderTest|InfoPanel|QtAlertController|PdfExportFlow|ConvertWizardTest|WizardEndToEnd|ActionPageTest|QuickLookTest|PreviewRenderer|WatermarkEditorTest|FrameEditorTest)\.' "$@")
+  -R '^(Job|JobTargets|AtomicFileTest|ConvertCli|LibraryImport|LibraryModel|LibrarySession|SelectionInspector|ThumbnailLoaderTest|InfoPanel|LibraryBrowserTest|QtAlertController|PdfExportFlow|ConvertWizardTest|WizardEndToEnd|ActionPageTest|QuickLookTest|PreviewRenderer|WatermarkEditorTest|FrameEditorTest)\.' "$@")

@@ -5,10 +5,12 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "app/LibraryController.h"
 #include "app/MainWindow.h"
 #include "convert/Converter.h"
 #include "convert/Settings.h"
 #include "platform/AlertController.h"
+#include "platform/PreferencesStore.h"
 #include "ui/QtAlertController.h"
 #include "watermark/ActionLibrary.h"
 #include "watermark/ActionList.h"
@@ -20,6 +22,8 @@ ImageConverterAppDelegate::ImageConverterAppDelegate(QObject* parent) : QObject(
 
 ImageConverterAppDelegate::~ImageConverterAppDelegate()
 {
+    // The library (its import, its thumbnail threads) before the window it lives in.
+    m_library.reset();
     delete m_window.data();
 }
 
@@ -63,6 +67,8 @@ void ImageConverterAppDelegate::start(const QStringList& paths, std::shared_ptr<
             m_window, &MainWindow::quitConfirmed, qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
         connect(qApp, &QCoreApplication::aboutToQuit, this, &ImageConverterAppDelegate::terminate);
     }
+    // The library: the window's imports, the browser, the saved library.
+    m_library = std::make_unique<LibraryController>(*m_window, PreferencesStore::shared());
     m_window->restoreLastSession();
 
     // Launching has finished: the user's watermark and frame definitions,

@@ -1,6 +1,7 @@
 // The application's start and end. start() runs the start-up in its order:
 // the prompts' controller and the settings, the main window (the remembered
-// zoom and panel, the saved library), then the conversion engine's
+// zoom and panel) with its library (LibraryController) and the saved
+// library imported, then the conversion engine's
 // definitions and the remembered action list, the window shown and the files
 // named on the command line imported. terminate() runs at exit: the engine's
 // clean-up, then the window's (the saved library).
@@ -19,6 +20,7 @@ class AlertController;
 
 namespace qrv::app {
 
+class LibraryController;
 class MainWindow;
 
 class ImageConverterAppDelegate : public QObject {
@@ -34,6 +36,7 @@ public:
     void terminate();
 
     MainWindow* mainWindow() const;
+    LibraryController* library() const { return m_library.get(); }
 
     // The files and folders named by the command line's arguments (paths or
     // file:// URIs), absolute, relative ones taken from `currentFolder`.
@@ -41,6 +44,7 @@ public:
 
 private:
     QPointer<MainWindow> m_window;
+    std::unique_ptr<LibraryController> m_library;
     bool m_terminated = false;
 };
 

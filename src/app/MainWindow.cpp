@@ -125,14 +125,10 @@ MainWindow::MainWindow(Settings& settings, QWidget* parent)
 
     createMenus();
 
-    // The remembered zoom (0.4 when absent or 0), then the empty library.
-    double zoom = m_store.value(QLatin1String(kThumbnailZoomRatioKey)).toDouble();
-    if (zoom == 0.0) {
-        zoom = kMinZoomRatio;
-        m_store.setValue(QLatin1String(kThumbnailZoomRatioKey), zoom);
-        m_store.sync();
-    }
-    setThumbnailZoom(zoom);
+    // The remembered zoom (0.4 written when absent or 0), then the empty library.
+    // The zoom is a float in the library's preferences; here it is the
+    // decimal it was stored as (0.7, not 0.699999988).
+    setThumbnailZoom(QString::number(LibraryPreferences::thumbnailZoomRatio(m_store)).toDouble());
     m_pdfExport = new PdfExport(m_store, this, [this] { return libraryPaths(); });
     connect(this, &MainWindow::exportPDFRequested, m_pdfExport, &PdfExport::OnExportPDF);
     connect(this, &MainWindow::pdfSettingsRequested, m_pdfExport, &PdfExport::OnSettings);
@@ -580,20 +576,16 @@ void MainWindow::setThumbnailZoom(double zoom)
         const QSignalBlocker block(m_zoomSlider);
         m_zoomSlider->setValue(position);
     }
-    if (std::abs(zoom - m_zoom) < 1e-9 && m_store.contains(QLatin1String(kThumbnailZoomRatioKey)))
+    if (std::abs(zoom - m_zoom) < 1e-6 && m_store.contains(QLatin1String(kThumbnailZoomRatioKey)))
         return;
     m_zoom = zoom;
-    m_store.setValue(QLatin1String(kThumbnailZoomRatioKey), zoom);
-    m_store.sync();
+    LibraryPreferences::setThumbnailZoomRatio(m_store, float(zoom));
     emit thumbnailZoomChanged(zoom);
 }
 
 void MainWindow::restoreLastSession()
 {
-    if (!getBool(kRestoreLastSessionKey, false))
-        return;
-    const QStringList files = m_store.value(QLatin1String(kLastSessionFilesKey)).toStringList();
-    addFiles(files);
+    addFiles(LibraryPreferences::sessionToRestore(m_store));
 }
 
 Converter& MainWindow::converter() const
@@ -641,9 +633,7 @@ void MainWindow::cleanup()
 {
     if (!m_libraryPaths)
         return;
-    const QStringList files = getBool(kRestoreLastSessionKey, false) ? m_libraryPaths() : QStringList();
-    m_store.setValue(QLatin1String(kLastSessionFilesKey), files);
-    m_store.sync();
+    LibraryPreferences::saveSession(m_store, m_libraryPaths());
 }
 
 PreferencesWindow* MainWindow::preferencesWindow()

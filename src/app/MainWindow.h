@@ -54,8 +54,12 @@ class MainWindow : public QMainWindow {
     Q_PROPERTY(double thumbnailZoom READ thumbnailZoom WRITE setThumbnailZoom NOTIFY thumbnailZoomChanged)
 
 public:
+    // The zoom of the small- and large-thumbnail buttons: the library's, as
+    // the decimal doubles the slider and the stored value use.
     static constexpr double kMinZoomRatio = 0.4;
     static constexpr double kMaxZoomRatio = 0.98;
+    static_assert(float(kMinZoomRatio) == LibraryPreferences::kMinZoomRatio);
+    static_assert(float(kMaxZoomRatio) == LibraryPreferences::kMaxZoomRatio);
     static constexpr int kBottomBarHeight = 50;
 
     enum Command {

@@ -129,11 +129,6 @@ QWidget* PreferencesWindow::createLibraryPane()
     connect(m_restoreLastSession, &QCheckBox::toggled, this, [this](bool on) { setBool(kRestoreLastSessionKey, on); });
     connect(m_searchSubFolders, &QCheckBox::toggled, this, [this](bool on) {
         setBool(kSearchSubFoldersKey, on);
-        // Searching needs a depth: the one shown is written with the switch.
-        if (on && !m_store.contains(QLatin1String(kRecursiveLevelKey))) {
-            m_store.setValue(QLatin1String(kRecursiveLevelKey), m_recursiveLevel->value());
-            m_store.sync();
-        }
         updateEnabled();
     });
     connect(m_recursiveLevel, &QSpinBox::valueChanged, this, [this](int v) {
@@ -354,11 +349,12 @@ void PreferencesWindow::load()
     for (QWidget* w : controls)
         blockers << std::make_shared<QSignalBlocker>(w);
 
-    m_restoreLastSession->setChecked(m_store.value(QLatin1String(kRestoreLastSessionKey)).toBool());
-    m_searchSubFolders->setChecked(m_store.value(QLatin1String(kSearchSubFoldersKey)).toBool());
-    const QVariant level = m_store.value(QLatin1String(kRecursiveLevelKey));
-    m_recursiveLevel->setValue(level.isValid() ? level.toInt() : 1);
-    m_fixPNGImages->setChecked(m_store.value(QLatin1String(kFixPNGImagesKey)).toBool());
+    // The library's keys read as the import reads them: a key not stored
+    // takes its value from the defaults resource.
+    m_restoreLastSession->setChecked(LibraryPreferences::restoreLastSession(m_store));
+    m_searchSubFolders->setChecked(LibraryPreferences::searchSubFolders(m_store));
+    m_recursiveLevel->setValue(LibraryPreferences::recursiveLevel(m_store));
+    m_fixPNGImages->setChecked(LibraryPreferences::fixPNGImages(m_store));
 
     selectData(m_format, m_settings.imageType());
     const int quality = int(ui::integerForward(m_store.value(QStringLiteral("JPEGQuality")).toDouble()).toInt());

@@ -1,11 +1,22 @@
 // qrv-image-converter: the desktop application of QRV Image Converter.
 //   qrv-image-converter [PHOTO-OR-FOLDER...]
+//
+// For the start-up smoke test (tests/app/smoke.sh) the program can end by
+// itself: with QRV_SMOKE_QUIT_AFTER_MS=N in the environment it quits with
+// exit code 0 and prints "qrv-smoke: K thumbnails painted" as soon as every
+// cell the browser shows has been painted with its thumbnail, or quits with
+// exit code 1 and "qrv-smoke: no thumbnails painted" when that has not
+// happened within N milliseconds.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QTimer>
+#include <cstdio>
 #include <cstring>
 
+#include "app/ImageBrowserView.h"
 #include "app/ImageConverterAppDelegate.h"
+#include "app/LibraryController.h"
 #include "platform/AppPaths.h"
 #include "ui/Icons.h"
 
@@ -31,6 +42,28 @@ bool onlyAsksForText(int argc, char** argv)
         }
     }
     return false;
+}
+
+// QRV_SMOKE_QUIT_AFTER_MS (above).
+void quitAfterFirstThumbnails(qrv::app::ImageConverterAppDelegate& delegate)
+{
+    bool ok = false;
+    const int limit = qEnvironmentVariableIntValue("QRV_SMOKE_QUIT_AFTER_MS", &ok);
+    if (!ok || limit <= 0 || !delegate.library() || !delegate.library()->view())
+        return;
+    QObject::connect(delegate.library()->view(), &qrv::app::ImageBrowserView::thumbnailsPainted, qApp,
+                     [](int withThumbnail, int visible) {
+                         if (visible == 0 || withThumbnail < visible)
+                             return;
+                         std::printf("qrv-smoke: %d thumbnails painted\n", withThumbnail);
+                         std::fflush(stdout);
+                         QCoreApplication::exit(0);
+                     });
+    QTimer::singleShot(limit, qApp, [] {
+        std::printf("qrv-smoke: no thumbnails painted\n");
+        std::fflush(stdout);
+        QCoreApplication::exit(1);
+    });
 }
 
 } // namespace
@@ -60,6 +93,7 @@ int main(int argc, char** argv)
     qrv::app::ImageConverterAppDelegate delegate;
     delegate.start(
         qrv::app::ImageConverterAppDelegate::pathsFromArguments(parser.positionalArguments(), QDir::currentPath()));
+    quitAfterFirstThumbnails(delegate);
     const int code = QApplication::exec();
     delegate.terminate();
     return code;

@@ -42,6 +42,13 @@ QString LibraryImporter::errorFilesTitle()
     return QStringLiteral("These files could not be imported. (Unrecognized format)");
 }
 
+QString LibraryImporter::errorFilesMessage()
+{
+    return QStringLiteral("Everything else was added to the list. Left out are files that are not pictures the "
+                          "program can read, phone PNG files that were skipped or could not be repaired, folders "
+                          "that could not be read, and sub-folders while searching them is off in the Preferences.");
+}
+
 void LibraryImporter::addFiles(const QStringList& paths)
 {
     if (paths.isEmpty())
@@ -91,7 +98,8 @@ void LibraryImporter::work(QStringList paths, QSet<QString> alreadyPresent)
         report.errorFiles = result.errorFiles;
         emit importApplied(report);
         if (!result.errorFiles.isEmpty())
-            AlertController::controller().MsgBoxWithFiles(result.errorFiles, errorFilesTitle());
+            AlertController::controller().MsgBoxWithFiles(result.errorFiles, errorFilesTitle(), m_window.data(),
+                                                          errorFilesMessage());
     });
     QMetaObject::invokeMethod(this, "workerFinished", Qt::QueuedConnection);
 }

@@ -60,11 +60,13 @@ public:
     // Requests waiting behind the running import.
     int queuedCount() const { return int(m_queue.size()); }
 
-    // The window prompts and messages belong to.
+    // The window prompts and messages belong to (window-modal on it).
     void setWindow(QObject* window) { m_window = window; }
 
-    // The title of the message that lists the files not imported.
+    // The title of the message that lists the files not imported, and its
+    // text (what was left out, and why).
     static QString errorFilesTitle();
+    static QString errorFilesMessage();
 
 signals:
     void busyChanged(bool busy);

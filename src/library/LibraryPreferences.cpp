@@ -89,7 +89,9 @@ float thumbnailZoomRatio(PreferencesStore& store)
 
 void setThumbnailZoomRatio(PreferencesStore& store, float ratio)
 {
-    store.setValue(QLatin1String(kThumbnailZoomRatio), double(ratio));
+    // The float's shortest decimal form, so that 0.4 is stored as 0.4 and not
+    // as the double nearest to the float 0.4 (0.4000000059604645).
+    store.setValue(QLatin1String(kThumbnailZoomRatio), QString::number(ratio).toDouble());
     store.sync();
 }
 

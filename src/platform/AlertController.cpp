@@ -87,14 +87,16 @@ void AlertController::MsgBoxWithTitle(const QString& title, const QString& messa
     run(p, nullptr);
 }
 
-void AlertController::MsgBoxWithFiles(const QStringList& files, const QString& title)
+void AlertController::MsgBoxWithFiles(const QStringList& files, const QString& title, QObject* window,
+                                      const QString& message)
 {
     AlertPrompt p;
     p.kind = AlertPrompt::Kind::MessageWithFiles;
     p.title = title;
+    p.message = message;
     p.files = files;
     p.buttons = {QStringLiteral("Okay")};
-    run(p, nullptr);
+    run(p, window);
 }
 
 QString AlertController::overwriteMessage(const QString& itemName)

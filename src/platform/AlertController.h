@@ -55,8 +55,10 @@ public:
     void MsgBox(const QString& message, QObject* window = nullptr);
     // title / message / "OK".
     void MsgBoxWithTitle(const QString& title, const QString& message);
-    // title / the paths one per line / "Okay".
-    void MsgBoxWithFiles(const QStringList& files, const QString& title);
+    // title / the paths one per line / "Okay"; `message`, when given, says
+    // what happened to the files and what the user can do.
+    void MsgBoxWithFiles(const QStringList& files, const QString& title, QObject* window = nullptr,
+                         const QString& message = {});
     // The duplicate prompt for `itemName`: "Replace" (1), "Skip" (0),
     // "Keep Both" (-1). With a non-empty `key`, the check box "Apply to all
     // items" is shown and its state stored under `key` in the preferences.

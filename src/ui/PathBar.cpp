@@ -67,6 +67,7 @@ void PathBar::rebuild()
         delete item;
     }
     m_buttons.clear();
+    m_separators.clear();
     QFileIconProvider icons;
     const QStringList parts = componentsOf(m_path);
     for (int i = 0; i < parts.size(); ++i) {
@@ -76,6 +77,7 @@ void PathBar::rebuild()
             sep->setContentsMargins(2, 0, 2, 0);
             sep->setEnabled(false);
             m_layout->addWidget(sep);
+            m_separators << sep;
         }
         auto* b = new QToolButton(this);
         b->setAutoRaise(true);
@@ -101,6 +103,50 @@ void PathBar::rebuild()
         m_buttons << b;
     }
     m_layout->addStretch(1);
+    fitComponents();
+    updateGeometry();
+}
+
+QSize PathBar::minimumSizeHint() const
+{
+    const QSize whole = QWidget::minimumSizeHint();
+    if (m_buttons.isEmpty())
+        return whole;
+    return {m_buttons.last()->sizeHint().width(), whole.height()};
+}
+
+void PathBar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitComponents();
+}
+
+void PathBar::fitComponents()
+{
+    // From the file back towards the root, as many components as fit.
+    int used = 0;
+    bool fits = true;
+    for (qsizetype i = m_buttons.size() - 1; i >= 0; --i) {
+        int need = m_buttons.at(i)->sizeHint().width();
+        if (i > 0)
+            need += m_separators.at(i - 1)->sizeHint().width();
+        const bool last = i == m_buttons.size() - 1;
+        fits = fits && (last || used + need <= width());
+        if (fits)
+            used += need;
+        m_buttons.at(i)->setVisible(fits);
+        if (i > 0)
+            m_separators.at(i - 1)->setVisible(fits);
+    }
+}
+
+QStringList PathBar::shownComponentPaths() const
+{
+    QStringList out;
+    for (const QToolButton* b : m_buttons)
+        if (!b->isHidden())
+            out << b->property(kComponentPath).toString();
+    return out;
 }
 
 bool PathBar::eventFilter(QObject* watched, QEvent* event)

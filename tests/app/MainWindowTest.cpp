@@ -286,28 +286,39 @@ TEST_F(MainWindowTest, QuitQuestions)
 
 TEST_F(MainWindowTest, TheSavedLibraryComesBackAndIsStoredAtExit)
 {
+    // A new installation keeps the library between runs: "RestoreLastSession"
+    // comes on from the defaults resource.
     const QStringList saved{QStringLiteral("/photos/a.jpg"), QStringLiteral("/photos/b.png")};
     store->setValue(QStringLiteral("LastSessionFiles"), saved);
     MainWindow& w = open();
     QSignalSpy imports(&w, &MainWindow::importRequested);
-    w.restoreLastSession(); // "RestoreLastSession" absent: off
-    EXPECT_EQ(imports.count(), 0);
+    w.restoreLastSession();
+    ASSERT_EQ(imports.count(), 1);
+    EXPECT_EQ(imports.takeFirst().first().toStringList(), saved);
     // Without a library to ask, the stored list is left as it is.
     w.cleanup();
     EXPECT_EQ(store->value(QStringLiteral("LastSessionFiles")).toStringList(), saved);
 
-    store->setValue(QStringLiteral("RestoreLastSession"), true);
-    w.restoreLastSession();
-    ASSERT_EQ(imports.count(), 1);
-    EXPECT_EQ(imports.first().first().toStringList(), saved);
-
-    const QStringList now{QStringLiteral("/photos/c.tif")};
+    // At exit the library's paths are stored in library order.
+    const QStringList now{QStringLiteral("/photos/c.tif"), QStringLiteral("/photos/a.jpg")};
     w.setLibraryPathsProvider([now] { return now; });
     w.cleanup();
     EXPECT_EQ(store->value(QStringLiteral("LastSessionFiles")).toStringList(), now);
+
+    // Switched off: nothing comes back, and an empty list is stored at exit.
     store->setValue(QStringLiteral("RestoreLastSession"), false);
+    w.restoreLastSession();
+    EXPECT_EQ(imports.count(), 0);
     w.cleanup();
     EXPECT_TRUE(store->value(QStringLiteral("LastSessionFiles")).toStringList().isEmpty());
+
+    // A store that lacks the key (written by an older version) reads the
+    // default too.
+    store->remove(QStringLiteral("RestoreLastSession"));
+    store->setValue(QStringLiteral("LastSessionFiles"), saved);
+    w.restoreLastSession();
+    ASSERT_EQ(imports.count(), 1);
+    EXPECT_EQ(imports.takeFirst().first().toStringList(), saved);
 }
 
 TEST_F(MainWindowTest, PathBarComponentsOpenOnDoubleClick)
@@ -329,6 +340,24 @@ TEST_F(MainWindowTest, PathBarComponentsOpenOnDoubleClick)
     ASSERT_NE(year, nullptr);
     QTest::mouseDClick(year, Qt::LeftButton);
     EXPECT_EQ(opened, QStringList{QStringLiteral("/photos/2024")});
+
+    // A deep path never widens the window: the leading folders give way and
+    // the file's name stays.
+    const QString deep = QStringLiteral("/photos/") + QStringLiteral("a-rather-long-folder-name/").repeated(12) +
+                         QStringLiteral("b.jpg");
+    w.setCurrentSelectedFile(deep);
+    w.resize(700, w.height());
+    QTest::qWait(50);
+    EXPECT_EQ(w.width(), 700);
+    const QStringList shown = bar->shownComponentPaths();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.last(), deep);
+    EXPECT_LT(shown.size(), bar->componentPaths().size());
+    EXPECT_EQ(bar->componentPaths().size(), 15);
+    // Wide again: every component shows.
+    w.setCurrentSelectedFile(QStringLiteral("/photos/2024/beach.jpg"));
+    EXPECT_EQ(bar->shownComponentPaths(), bar->componentPaths());
+
     w.setCurrentSelectedFile(QString());
     EXPECT_TRUE(bar->componentPaths().isEmpty());
 }

@@ -20,6 +20,7 @@
 #include "app/PreferencesWindow.h"
 #include "app/QuickTipsWindow.h"
 #include "convert/Settings.h"
+#include "library/LibraryPreferences.h"
 
 using namespace qrv;
 using app::PreferencesWindow;
@@ -82,21 +83,43 @@ TEST_F(PreferencesWindowTest, TheToolbarSwitchesPanes)
 
 TEST_F(PreferencesWindowTest, LibraryControlsWriteTheirKeysAtOnce)
 {
-    control<QCheckBox>("RestoreLastSession")->click();
-    EXPECT_EQ(store->value(QStringLiteral("RestoreLastSession")), QVariant(true));
-    control<QCheckBox>("fixPNGImages")->click();
-    EXPECT_EQ(store->value(QStringLiteral("fixPNGImages")), QVariant(true));
-
+    // A new installation shows the defaults resource's values, the ones the
+    // import itself reads.
+    auto* restore = control<QCheckBox>("RestoreLastSession");
+    auto* search = control<QCheckBox>("searchSubFolders");
     auto* depth = control<QSpinBox>("recursiveLevel");
-    EXPECT_FALSE(depth->isEnabled()); // only with the sub-folder search
-    control<QCheckBox>("searchSubFolders")->click();
-    EXPECT_EQ(store->value(QStringLiteral("searchSubFolders")), QVariant(true));
+    auto* fix = control<QCheckBox>("fixPNGImages");
+    EXPECT_EQ(restore->isChecked(), LibraryPreferences::restoreLastSession(*store));
+    EXPECT_TRUE(restore->isChecked());
+    EXPECT_EQ(search->isChecked(), LibraryPreferences::searchSubFolders(*store));
+    EXPECT_TRUE(search->isChecked());
+    EXPECT_EQ(depth->value(), LibraryPreferences::recursiveLevel(*store));
+    EXPECT_EQ(depth->value(), 3);
     EXPECT_TRUE(depth->isEnabled());
-    EXPECT_EQ(store->value(QStringLiteral("recursiveLevel")).toInt(), 1); // the depth shown comes with it
-    depth->setValue(3);
-    EXPECT_EQ(store->value(QStringLiteral("recursiveLevel")).toInt(), 3);
-    control<QCheckBox>("searchSubFolders")->click();
+    EXPECT_FALSE(fix->isChecked());
+
+    restore->click();
+    EXPECT_EQ(store->value(QStringLiteral("RestoreLastSession")), QVariant(false));
+    EXPECT_FALSE(LibraryPreferences::restoreLastSession(*store));
+    fix->click();
+    EXPECT_EQ(store->value(QStringLiteral("fixPNGImages")), QVariant(true));
+    depth->setValue(5);
+    EXPECT_EQ(store->value(QStringLiteral("recursiveLevel")).toInt(), 5);
+    search->click();
     EXPECT_EQ(store->value(QStringLiteral("searchSubFolders")), QVariant(false));
+    EXPECT_FALSE(depth->isEnabled()); // the depth only counts with the sub-folder search
+    EXPECT_FALSE(LibraryPreferences::searchSubFolders(*store));
+    search->click();
+    EXPECT_TRUE(depth->isEnabled());
+
+    // Keys missing from the store (an older version's file) show the defaults too.
+    for (const char* key : {"RestoreLastSession", "searchSubFolders", "recursiveLevel", "fixPNGImages"})
+        store->remove(QLatin1String(key));
+    window->load();
+    EXPECT_TRUE(restore->isChecked());
+    EXPECT_TRUE(search->isChecked());
+    EXPECT_EQ(depth->value(), 3);
+    EXPECT_FALSE(fix->isChecked());
 }
 
 TEST_F(PreferencesWindowTest, OutputControlsWriteTheSettings)

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImageReader>
+#include <QItemSelectionModel>
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
@@ -24,9 +25,11 @@
 #include "app/ConvertWizard.h"
 #include "app/FormatOptionsSheets.h"
 #include "app/FrameEditor.h"
+#include "app/ImageBrowserView.h"
 #include "app/ImageConverterAppDelegate.h"
 #include "app/InfoPanel.h"
 #include "app/ItemCommands.h"
+#include "app/LibraryController.h"
 #include "app/MainWindow.h"
 #include "app/OutputView.h"
 #include "app/PDFSettingsController.h"
@@ -39,7 +42,9 @@
 #include "convert/Converter.h"
 #include "convert/Settings.h"
 #include "frames/PhotoFrame.h"
+#include "library/LibraryImporter.h"
 #include "library/LibraryModel.h"
+#include "library/Photo.h"
 #include "library/ThumbnailProvider.h"
 #include "pdf/PaperLists.h"
 #include "platform/AlertController.h"
@@ -204,6 +209,36 @@ int main(int argc, char** argv)
     ok &= save(w, out, QStringLiteral("main-window-info-dark"));
     QApplication::setPalette(light);
 
+    // The library of corpus photos: thumbnails painted, two photos selected
+    // (the first one in the information panel).
+    if (!corpus.isEmpty() && QFileInfo::exists(photo)) {
+        qrv::app::LibraryController* library = delegate.library();
+        const QDir cameras(corpus + QStringLiteral("/exif/cameras/exif-org"));
+        QStringList files;
+        for (const QString& name : cameras.entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name))
+            files << cameras.filePath(name);
+        library->addFiles(files);
+        waitFor([&] { return library->model()->rowCount() == files.size() && !library->importer()->isBusy(); });
+        qrv::app::ImageBrowserView* view = library->view();
+        const auto allPainted = [&] {
+            const QList<int> rows = view->visibleRows();
+            for (int row : rows)
+                if (library->model()
+                        ->data(library->model()->index(row), qrv::LibraryModel::ThumbnailRole)
+                        .value<QImage>()
+                        .isNull())
+                    return false;
+            return !rows.isEmpty();
+        };
+        waitFor(allPainted);
+        view->selectRow(1);
+        view->selectionModel()->select(library->model()->index(4), QItemSelectionModel::Select);
+        const QString first = library->model()->photoAt(1)->path();
+        waitFor([&] { return w->infoPanel()->shownPath() == first; });
+        ok &= save(w, out, QStringLiteral("main-window-library"));
+        library->OnClear();
+    }
+
     qrv::app::PreferencesWindow* prefs = w->preferencesWindow();
     prefs->showPane(qrv::app::PreferencesWindow::LibraryPane);
     ok &= save(prefs, out, QStringLiteral("preferences-library"));
@@ -228,7 +263,8 @@ int main(int argc, char** argv)
     quitBox->hide();
     qrv::AlertPrompt files;
     files.kind = qrv::AlertPrompt::Kind::MessageWithFiles;
-    files.title = QStringLiteral("These files could not be imported. (Unrecognized format)");
+    files.title = qrv::LibraryImporter::errorFilesTitle();
+    files.message = qrv::LibraryImporter::errorFilesMessage();
     files.files = {QStringLiteral("/home/user/Pictures/notes.txt"), QStringLiteral("/home/user/Pictures/scan.pdf"),
                    QStringLiteral("/home/user/Pictures/broken.jpg")};
     files.buttons = {QStringLiteral("Okay")};
