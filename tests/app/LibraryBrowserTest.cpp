@@ -25,8 +25,10 @@
 #include "TestSupport.h"
 #include "app/ImageBrowserView.h"
 #include "app/InfoPanel.h"
+#include "app/ItemCommands.h"
 #include "app/LibraryController.h"
 #include "app/MainWindow.h"
+#include "app/QuickLookWindow.h"
 #include "convert/Settings.h"
 #include "library/LibraryImporter.h"
 #include "library/LibraryModel.h"
@@ -553,4 +555,32 @@ TEST_F(LibraryBrowserTest, TheZoomSetsTheCellSizeAndIsStored)
     options.thumbnails = [](const QString&, ThumbnailProvider::Size) { return QImage(); };
     open(options);
     EXPECT_EQ(side(), 128);
+}
+
+TEST_F(LibraryBrowserTest, SpaceInTheBrowserOpensQuickLookOnTheSelection)
+{
+    QRV_REQUIRE_CORPUS();
+    const QStringList three{"canon-ixus.jpg", "kodak-dc210.jpg", "nikon-e950.jpg"};
+    QStringList files;
+    for (const QString& name : three) {
+        files << photos.filePath(name);
+        copyPhoto(name, files.last());
+    }
+    open();
+    importAndWait(files);
+    ASSERT_NE(library->commands(), nullptr);
+
+    click(0);
+    click(2, Qt::ControlModifier);
+    view().setFocus();
+    // Space is the window's Quick Look shortcut, not the list's selection key.
+    QTest::keyClick(&view(), Qt::Key_Space);
+    app::QuickLookWindow* look = library->commands()->quickLookWindow();
+    ASSERT_NE(look, nullptr);
+    ASSERT_TRUE(waitUntil([look] { return look->isVisible(); }, 5000));
+    EXPECT_EQ(look->items(), (QStringList{files.at(0), files.at(2)}));
+    EXPECT_EQ(look->indexText(), QStringLiteral("1 of 2"));
+    EXPECT_EQ(selectedNames(), (QStringList{"canon-ixus.jpg", "nikon-e950.jpg"}));
+    QTest::keyClick(look, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([look] { return !look->isVisible(); }, 5000));
 }
