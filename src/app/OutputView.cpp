@@ -20,6 +20,7 @@
 #include "app/FormatOptionsSheets.h"
 #include "app/OutputEstimator.h"
 #include "app/WatermarkBorderView.h"
+#include "convert/ConversionPlan.h"
 #include "convert/Converter.h"
 #include "convert/OutputNaming.h"
 #include "convert/Settings.h"
@@ -97,8 +98,14 @@ OutputView::OutputView(ConvertWizard* wizard) : WizardPage(QStringLiteral("Outpu
     m_estimate->setWordWrap(true);
     m_estimate->setToolTip(QStringLiteral("Measured by converting the photo with these choices"));
     auto* estimate = new QGroupBox(QStringLiteral("Result"), this);
-    auto* estimateRow = new QHBoxLayout(estimate);
+    auto* estimateRow = new QVBoxLayout(estimate);
     estimateRow->addWidget(m_estimate, 1);
+    m_plan = new QLabel(this);
+    m_plan->setObjectName(QStringLiteral("plan"));
+    m_plan->setWordWrap(true);
+    m_plan->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_plan->setToolTip(QStringLiteral("Where the files go and how many of their names are already taken"));
+    estimateRow->addWidget(m_plan);
     m_estimator = new OutputEstimator(this);
     connect(m_estimator, &OutputEstimator::estimated, this, [this](const OutputEstimate& e) {
         const QString name = QFileInfo(e.source).fileName();
@@ -274,6 +281,12 @@ bool OutputView::OnNextToContinue()
     return wizard()->converter().PrepareConvertInWindow(wizard());
 }
 
+OutputView::~OutputView()
+{
+    if (m_planWorker.joinable())
+        m_planWorker.join();
+}
+
 void OutputView::OnDisplay()
 {
     wizard()->nextButton()->setText(QStringLiteral("Convert"));
@@ -295,6 +308,44 @@ void OutputView::updateEstimate()
                          wizard()->converter().keepsSourceSize());
     if (m_estimate->text().isEmpty())
         m_estimate->setText(QStringLiteral("Measuring…"));
+    updatePlan();
+}
+
+void OutputView::updatePlan()
+{
+    if (m_planRunning) {
+        m_planAgain = true;
+        return;
+    }
+    if (m_planWorker.joinable())
+        m_planWorker.join();
+    const QStringList files = wizard()->converter().allFilePaths();
+    if (files.isEmpty()) {
+        m_plan->clear();
+        return;
+    }
+    m_planRunning = true;
+    // The settings outlive the wizard and its pages; the store behind them
+    // is safe to read from any thread.
+    const Settings& settings = wizard()->settings();
+    m_planWorker = std::thread([this, files, &settings] {
+        // The window asks about taken names as the job meets them.
+        const QString line = planSummary(planConversion(files, settings, DuplicatePolicy::Ask));
+        QMetaObject::invokeMethod(
+            this, [this, line] { planArrived(line); }, Qt::QueuedConnection);
+    });
+}
+
+void OutputView::planArrived(const QString& line)
+{
+    m_planRunning = false;
+    if (m_planAgain) {
+        m_planAgain = false;
+        updatePlan();
+        return;
+    }
+    m_plan->setText(line);
+    emit planShown();
 }
 
 } // namespace qrv::app

@@ -3,12 +3,15 @@
 // the output folder menu (the folder beside each photo, the user's Documents
 // and Pictures, a folder of the user's choice, and up to five recent
 // folders). Next checks the folder through the engine, which may offer to
-// create it.
+// create it. Below the format, what the photo shown becomes and the whole
+// job's dry run.
 //
-// Threading: main thread only.
+// Threading: main thread only; the measurement and the dry run are worked
+// out on workers of their own.
 #pragma once
 
 #include <QPointer>
+#include <thread>
 
 #include "app/WizardPage.h"
 
@@ -30,6 +33,7 @@ class OutputView : public WizardPage {
 
 public:
     explicit OutputView(ConvertWizard* wizard);
+    ~OutputView() override;
 
     bool OnNextToContinue() override;
     void OnDisplay() override;
@@ -64,15 +68,23 @@ public:
     QLabel* estimateLabel() const { return m_estimate; }
     // Measures again (done on display and after every change of the settings).
     void updateEstimate();
+    // The whole job's dry run in one line ("40 files -> ~/Pictures/Web; 3
+    // already exist"): the job's own naming and collision rules walked on a
+    // worker, nothing written. Worked out again with the estimate.
+    QLabel* planLabel() const { return m_plan; }
+    void updatePlan();
 
 signals:
     void canConfigChanged();
     // The estimate label shows a new measurement.
     void estimateShown();
+    // The plan label shows a new dry run.
+    void planShown();
 
 private:
     void rebuildFolderMenu();
     void refreshRule();
+    void planArrived(const QString& line);
 
     QComboBox* m_rule = nullptr;
     QLineEdit* m_template = nullptr;
@@ -85,6 +97,11 @@ private:
     QLabel* m_estimate = nullptr;
     QTimer* m_estimateDelay = nullptr;
     OutputEstimator* m_estimator = nullptr;
+    QLabel* m_plan = nullptr;
+    // One dry run at a time; a change while it runs asks for one more after it.
+    std::thread m_planWorker;
+    bool m_planRunning = false;
+    bool m_planAgain = false;
 };
 
 } // namespace qrv::app

@@ -506,6 +506,39 @@ TEST_F(ConvertWizardTest, TheOutputPageMeasuresWhatThePhotoWillBecome)
     EXPECT_TRUE(w.outputPage()->estimateLabel()->text().contains(QStringLiteral("400 × 300 px")));
 }
 
+TEST_F(ConvertWizardTest, TheOutputPageSaysWhereTheFilesGoAndHowManyNamesAreTaken)
+{
+    QRV_REQUIRE_CORPUS();
+    const QStringList photos = cameraPhotos();
+    ASSERT_GE(photos.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        converter->addFile(photos[i]);
+    QTemporaryDir out;
+    settings->setOutputPath(out.path());
+    settings->setImageType(0);
+    settings->setFilenameRule(0);
+    // One of the three names is already taken in the folder.
+    const QString taken = out.filePath(QFileInfo(photos[1]).completeBaseName() + QStringLiteral(".jpg"));
+    QFile existing(taken);
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("the user's file");
+    existing.close();
+
+    ConvertWizard& w = open(ConvertWizard::ResizeForm);
+    QSignalSpy shown(w.outputPage(), &app::OutputView::planShown);
+    w.OnNext();
+    ASSERT_TRUE(shown.wait(60000));
+    EXPECT_EQ(w.outputPage()->planLabel()->text(), QStringLiteral("3 files -> %1; 1 already exists").arg(out.path()));
+    // Nothing was written by working it out.
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{QFileInfo(taken).fileName()});
+
+    // Another format frees the name: the line follows the settings.
+    emit w.outputPage()->formatChoice()->activated(2);
+    EXPECT_TRUE(waitUntil([&] {
+        return w.outputPage()->planLabel()->text() == QStringLiteral("3 files -> %1").arg(out.path());
+    })) << w.outputPage()->planLabel()->text().toStdString();
+}
+
 TEST_F(ConvertWizardTest, AMissingFolderIsOfferedAndRefusingStaysOnTheOutputPage)
 {
     ConvertWizard& w = open(ConvertWizard::ResizeForm);

@@ -557,7 +557,7 @@ TEST_F(LibraryBrowserTest, TheZoomSetsTheCellSizeAndIsStored)
     EXPECT_EQ(side(), 128);
 }
 
-TEST_F(LibraryBrowserTest, SpaceInTheBrowserOpensQuickLookOnTheSelection)
+TEST_F(LibraryBrowserTest, SpaceInTheBrowserOpensAndClosesQuickLookOnTheSelection)
 {
     QRV_REQUIRE_CORPUS();
     const QStringList three{"canon-ixus.jpg", "kodak-dc210.jpg", "nikon-e950.jpg"};
@@ -581,6 +581,8 @@ TEST_F(LibraryBrowserTest, SpaceInTheBrowserOpensQuickLookOnTheSelection)
     EXPECT_EQ(look->items(), (QStringList{files.at(0), files.at(2)}));
     EXPECT_EQ(look->indexText(), QStringLiteral("1 of 2"));
     EXPECT_EQ(selectedNames(), (QStringList{"canon-ixus.jpg", "nikon-e950.jpg"}));
-    QTest::keyClick(look, Qt::Key_Escape);
+    // Space again, still in the list, closes it.
+    QTest::keyClick(&view(), Qt::Key_Space);
     EXPECT_TRUE(waitUntil([look] { return !look->isVisible(); }, 5000));
+    EXPECT_EQ(selectedNames(), (QStringList{"canon-ixus.jpg", "nikon-e950.jpg"}));
 }

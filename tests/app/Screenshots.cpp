@@ -399,6 +399,8 @@ int main(int argc, char** argv)
         waitFor([&] { return !actions->opCreator() && !actions->sampleImage().isNull(); });
         ok &= save(wizard, out, QStringLiteral("wizard-actions"));
         wizard->OnCancel();
+    }
+    {
         // The definition editors over a sample photo: a text watermark with tags
         // and a shadow, and a frame of two layers.
         QImageReader reader(QStringLiteral("resources/samples/lake-evening.jpg"));
@@ -444,5 +446,6 @@ int main(int argc, char** argv)
             ok &= save(&editor, out, QStringLiteral("frame-editor"));
             editor.hide();
         }
-        return ok ? 0 : 1;
     }
+    return ok ? 0 : 1;
+}
