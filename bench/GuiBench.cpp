@@ -2,10 +2,11 @@
 // bench/gui.sh. The application starts as the program starts it
 // (ImageConverterAppDelegate: main window, library, browser) with one folder
 // on its command line, and this measures from inside:
-//   - the time the import of the folder takes (the list appears when it
-//     ends), and the time from start to the first thumbnail painted and to
-//     every visible cell painted with its thumbnail (also counted from the
-//     end of the import);
+//   - the time from start to the import's first batch of photos reaching
+//     the list and to the end of the import (the photos arrive in batches
+//     while it runs), and the time from start to the first thumbnail painted
+//     and to every visible cell painted with its thumbnail (also counted
+//     from the first batch);
 //   - the longest stall of the event loop (a 5 ms timer measuring its own
 //     lateness, and the main thread's processor time in that gap) while the
 //     import runs and the first thumbnails arrive, and while the view is
@@ -106,6 +107,7 @@ int main(int argc, char** argv)
 
     qint64 firstThumbnail = -1;
     qint64 firstScreen = -1;
+    qint64 firstBatch = -1;
     qint64 importDone = -1;
     int photos = 0;
     QTimer scroller;
@@ -118,6 +120,10 @@ int main(int argc, char** argv)
         phase = Scrolling;
         scroller.start();
     };
+    QObject::connect(library->importer(), &qrv::LibraryImporter::batchApplied, [&] {
+        if (firstBatch < 0)
+            firstBatch = clock.elapsed();
+    });
     QObject::connect(library->importer(), &qrv::LibraryImporter::importApplied, [&] {
         if (importDone >= 0)
             return;
@@ -154,13 +160,13 @@ int main(int argc, char** argv)
     });
 
     const int code = QApplication::exec();
-    // The list appears when the import is applied; the thumbnails follow.
-    std::printf("photos=%d import_ms=%lld first_thumbnail_ms=%lld first_screen_ms=%lld "
-                "(after the list: %lld, %lld) stall_import_ms=%lld (busy %lld) stall_scroll_ms=%lld (busy %lld) "
+    // The list appears with the import's first batch; the thumbnails follow.
+    std::printf("photos=%d first_batch_ms=%lld import_ms=%lld first_thumbnail_ms=%lld first_screen_ms=%lld "
+                "(after the first batch: %lld, %lld) stall_import_ms=%lld (busy %lld) stall_scroll_ms=%lld (busy %lld) "
                 "peak_rss_mb=%.0f\n",
-                photos, importDone, firstThumbnail, firstScreen, firstThumbnail - importDone, firstScreen - importDone,
-                longestStall[Importing], longestBusy[Importing], longestStall[Scrolling], longestBusy[Scrolling],
-                peakResidentMegabytes());
+                photos, firstBatch, importDone, firstThumbnail, firstScreen, firstThumbnail - firstBatch,
+                firstScreen - firstBatch, longestStall[Importing], longestBusy[Importing], longestStall[Scrolling],
+                longestBusy[Scrolling], peakResidentMegabytes());
     delegate.terminate();
     return code;
 }

@@ -37,7 +37,7 @@ LibraryController::LibraryController(MainWindow& window, std::shared_ptr<Prefere
 
     m_importer = std::make_unique<LibraryImporter>(*m_model, m_store);
     m_importer->setWindow(&window);
-    connect(m_importer.get(), &LibraryImporter::importApplied, this, &LibraryController::importApplied);
+    connect(m_importer.get(), &LibraryImporter::batchApplied, this, &LibraryController::batchApplied);
     connect(m_importer.get(), &LibraryImporter::busyChanged, &window, &MainWindow::setWorking);
 
     m_view = new ImageBrowserView(*m_model, *m_loader);
@@ -111,10 +111,11 @@ void LibraryController::addFiles(const QStringList& paths)
     m_importer->addFiles(paths);
 }
 
-void LibraryController::importApplied(const ImportReport& report)
+void LibraryController::batchApplied(int, int count, bool wasEmpty)
 {
-    // A library that was empty starts with its first item selected.
-    if (report.wasEmpty && m_model->rowCount() > 0 && m_view && selectedRows().isEmpty())
+    // A library that was empty starts with its first item selected, as soon
+    // as the import's first photos arrive (the rest follow in batches).
+    if (wasEmpty && count > 0 && m_view && selectedRows().isEmpty())
         m_view->selectRow(0);
 }
 

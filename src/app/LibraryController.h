@@ -7,7 +7,8 @@
 //     "working" while an import runs; the prompts and the list of files that
 //     could not be imported are window-modal on it;
 //   - the drop zone shows while the library is empty, the browser otherwise;
-//     the first item is selected when an import fills an empty library;
+//     the first item is selected as soon as an import's first batch of
+//     photos reaches an empty library (the drop zone gives way then too);
 //   - the status line follows the model; the selection sets the window's
 //     selection flag, the path bar and the information panel (the first
 //     selected item in library order);
@@ -34,7 +35,6 @@ namespace qrv {
 class LibraryImporter;
 class LibraryModel;
 class PreferencesStore;
-struct ImportReport;
 } // namespace qrv
 
 namespace qrv::app {
@@ -88,7 +88,8 @@ signals:
     void selectionChanged();
 
 private:
-    void importApplied(const ImportReport& report);
+    // A batch of an import reached the model.
+    void batchApplied(int first, int count, bool wasEmpty);
     void selectionDidChange();
     void updateListStatus();
 

@@ -59,6 +59,8 @@ ImportResult ImportRun::run(const QStringList& paths)
             continue;
         seen.insert(path);
         addImage(path, result);
+        if (progress)
+            progress(result);
     }
     return result;
 }

@@ -42,6 +42,10 @@ public:
     std::function<bool(const QString& path)> askToFix;
     // Polled between files; true ends the run early with what it has.
     std::function<bool()> cancelled;
+    // Called after each path reached has been dealt with, with the result so
+    // far (photos in walk order, only ever appended to), so that the caller
+    // can hand the photos on while the run goes on.
+    std::function<void(const ImportResult& soFar)> progress;
 
     ImportResult run(const QStringList& paths);
 

@@ -1,5 +1,6 @@
 #include "library/LibraryImporter.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 #include <QThread>
 
@@ -19,6 +20,31 @@ struct LibraryImporter::MainThreadCall {
     const std::function<void()>* f = nullptr;
     bool done = false;
 };
+
+// What the main thread has applied of one import so far. It lives on the
+// worker's stack and is touched only by the main thread while the worker
+// waits for a hand-over.
+struct LibraryImporter::Delivery {
+    ImportReport report;
+    bool started = false; // a batch (even an empty last one) was applied
+};
+
+namespace {
+
+// When the worker hands the photos it has accepted to the main thread. The
+// first batch goes as soon as there is about a screenful of cells to show,
+// or after 100 ms whatever there is, so that the user sees the library start
+// at once even when each file is slow to check. After that a batch goes
+// every 250 ms, or sooner when 500 photos wait: four updates a second keep
+// the list visibly growing while each one stays a single short insertion on
+// the main thread (the browser lays itself out again for each), and the
+// worker's wait for the main thread costs it little.
+constexpr qsizetype kFirstBatchPhotos = 24;
+constexpr qint64 kFirstBatchMs = 100;
+constexpr qsizetype kBatchPhotos = 500;
+constexpr qint64 kBatchMs = 250;
+
+} // namespace
 
 LibraryImporter::LibraryImporter(LibraryModel& model, std::shared_ptr<PreferencesStore> store, QObject* parent)
     : QObject(parent), m_model(model), m_store(store ? std::move(store) : PreferencesStore::shared())
@@ -87,14 +113,34 @@ void LibraryImporter::work(QStringList paths, QSet<QString> alreadyPresent)
         runOnMainThread([&] { fix = AlertController::controller().askToFixPNG(m_window.data()); });
         return fix;
     };
+
+    Delivery delivery;
+    qsizetype handedOver = 0; // photos of the run given to the main thread
+    QElapsedTimer sinceLastBatch;
+    sinceLastBatch.start();
+    run.progress = [&](const ImportResult& soFar) {
+        const qsizetype waiting = soFar.photos.size() - handedOver;
+        if (waiting == 0)
+            return;
+        const bool first = handedOver == 0;
+        const bool due = waiting >= (first ? kFirstBatchPhotos : kBatchPhotos) ||
+                         sinceLastBatch.elapsed() >= (first ? kFirstBatchMs : kBatchMs);
+        if (!due)
+            return;
+        const QList<std::shared_ptr<Photo>> batch = soFar.photos.mid(handedOver);
+        handedOver = soFar.photos.size();
+        // When the importer is going away nothing is applied, and the run
+        // ends at its next look at cancelled().
+        runOnMainThread([&] { applyBatch(batch, delivery); });
+        sinceLastBatch.restart();
+    };
     const ImportResult result = run.run(paths);
 
+    const QList<std::shared_ptr<Photo>> rest = result.photos.mid(handedOver);
     runOnMainThread([&] {
-        const int before = m_model.rowCount();
-        ImportReport report;
+        applyBatch(rest, delivery);
+        ImportReport report = delivery.report;
         report.requested = paths;
-        report.wasEmpty = m_model.appendPhotos(result.photos);
-        report.added = m_model.rowCount() - before;
         report.errorFiles = result.errorFiles;
         emit importApplied(report);
         if (!result.errorFiles.isEmpty())
@@ -102,6 +148,20 @@ void LibraryImporter::work(QStringList paths, QSet<QString> alreadyPresent)
                                                           errorFilesMessage());
     });
     QMetaObject::invokeMethod(this, "workerFinished", Qt::QueuedConnection);
+}
+
+void LibraryImporter::applyBatch(const QList<std::shared_ptr<Photo>>& photos, Delivery& delivery)
+{
+    const int before = m_model.rowCount();
+    const bool wasEmpty = m_model.appendPhotos(photos);
+    if (!delivery.started) {
+        delivery.started = true;
+        delivery.report.wasEmpty = wasEmpty;
+    }
+    const int added = m_model.rowCount() - before;
+    delivery.report.added += added;
+    if (added > 0)
+        emit batchApplied(before, added, wasEmpty);
 }
 
 void LibraryImporter::workerFinished()

@@ -3,16 +3,25 @@
 // made while an import runs waits its turn and runs after it, in the order
 // asked; nothing the user chose is dropped.
 //
-// The worker blocks on the main thread twice: for the user's answer to the
-// iPhone-PNG prompt, and to hand over its result, which the main thread
-// applies before the worker ends (the model gets the new items, importApplied
-// is emitted, then the files that could not be imported are listed in one
-// message). Each request sees the library as it is when that request starts,
-// so a file already brought in by the request before it is not added again.
+// The photos an import accepts reach the library in batches while the walk
+// goes on, so that a big folder shows its first pictures at once rather
+// than when every file has been checked: each batch is appended to the
+// model on the main thread, in walk order, and announced by batchApplied.
+// At the end the rest is appended, importApplied reports what the whole
+// import added, then the files that could not be imported are listed in one
+// message. Each request sees the library as it is when that request starts,
+// so a file already brought in by the request before it is not added again;
+// the model itself never takes a path twice.
+//
+// The worker blocks on the main thread for the user's answer to the
+// iPhone-PNG prompt and for each hand-over, which the main thread applies
+// before the worker goes on: the photos are handed in walk order and never
+// touched by the worker again.
 //
 // Threading: a main-thread object. It must go before the model it fills.
 // Destroying it during an import stops the walk, answers a waiting PNG prompt
-// with "Skip", drops requests still waiting and applies nothing more.
+// with "Skip", drops requests still waiting and applies nothing more (the
+// batches already applied stay in the model).
 #pragma once
 
 #include <QObject>
@@ -28,14 +37,16 @@
 namespace qrv {
 
 class LibraryModel;
+class Photo;
 class PreferencesStore;
 
-// What one import added to the library, as the main thread saw it applied.
+// What one import added to the library, as the main thread saw it applied
+// (all its batches together).
 struct ImportReport {
     QStringList requested;  // the paths asked for
     int added = 0;          // items appended to the library
     QStringList errorFiles; // paths that could not be imported
-    bool wasEmpty = false;  // the library was empty before
+    bool wasEmpty = false;  // the library was empty before the import's first batch
 };
 
 class LibraryImporter : public QObject {
@@ -70,12 +81,19 @@ public:
 
 signals:
     void busyChanged(bool busy);
+    // A batch of the running import was appended to the model: rows `first`
+    // to `first + count - 1` (count > 0). `wasEmpty`: the library was empty
+    // before it. The last batch comes just before importApplied.
+    void batchApplied(int first, int count, bool wasEmpty);
     // An import was applied to the model (before its error files are shown).
     void importApplied(const ImportReport& report);
 
 private:
+    struct Delivery;
     void startNext();
     void work(QStringList paths, QSet<QString> alreadyPresent);
+    // Main thread: appends a batch of the running import to the model.
+    void applyBatch(const QList<std::shared_ptr<Photo>>& photos, Delivery& delivery);
     Q_INVOKABLE void workerFinished();
     // Runs `f` on the main thread and waits for it; false when the importer
     // is going away and `f` did not run.

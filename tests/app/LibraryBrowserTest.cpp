@@ -1,5 +1,6 @@
 // The library in the main window, driven as a user would: folders dropped on
-// the empty library and imported to the chosen depth, the status line, the
+// the empty library and imported to the chosen depth (a big one showing its
+// first photos while it is imported), the status line, the
 // selection filling the path bar and the information panel, the context
 // menu, reordering by dragging inside the browser, removing and clearing,
 // thumbnails loaded for the visible cells only, and the thumbnail zoom.
@@ -269,6 +270,42 @@ TEST_F(LibraryBrowserTest, AFolderDroppedOnTheEmptyLibraryIsImportedToTheChosenD
     EXPECT_TRUE(window->isHomeShown());
     EXPECT_EQ(window->statusText(), QStringLiteral("0 photos - 0 on disk"));
     EXPECT_FALSE(window->hasSelection());
+}
+
+TEST_F(LibraryBrowserTest, ABigFolderShowsItsFirstPhotosBeforeTheImportEnds)
+{
+    const QString folder = photos.filePath(QStringLiteral("big"));
+    QDir().mkpath(folder);
+    QImage image(16, 12, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    for (int i = 0; i < 80; ++i)
+        ASSERT_TRUE(image.save(QStringLiteral("%1/%2.png").arg(folder).arg(i, 2, 10, QLatin1Char('0'))));
+    open();
+    ASSERT_TRUE(window->isHomeShown());
+
+    // When the first batch lands, the browser replaces the drop zone and the
+    // first photo is selected, while the rest of the folder is still coming.
+    bool seen = false, homeShown = true, busy = false;
+    int rows = 0;
+    QList<int> selected;
+    QObject::connect(library->importer(), &LibraryImporter::batchApplied, window.get(), [&] {
+        if (seen)
+            return;
+        seen = true;
+        homeShown = window->isHomeShown();
+        selected = library->selectedRows();
+        rows = model().rowCount();
+        busy = library->importer()->isBusy();
+    });
+    importAndWait({folder});
+    ASSERT_TRUE(seen);
+    EXPECT_FALSE(homeShown);
+    EXPECT_EQ(selected, QList<int>{0});
+    EXPECT_LT(rows, 80);
+    EXPECT_TRUE(busy);
+    EXPECT_EQ(model().rowCount(), 80);
+    EXPECT_EQ(library->selectedRows(), QList<int>{0});
+    EXPECT_EQ(window->pathBar()->path(), folder + QStringLiteral("/00.png"));
 }
 
 TEST_F(LibraryBrowserTest, TheSelectionFillsThePathBarTheInformationPanelAndTheStatusLine)

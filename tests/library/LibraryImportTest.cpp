@@ -1,6 +1,7 @@
 // Importing into the library: which paths the walk reaches at each depth,
-// which files are images, the prompt for iPhone-compressed PNG files, a
-// request made while an import runs, and the library kept for the next run.
+// which files are images, a big folder arriving in batches, the prompt for
+// iPhone-compressed PNG files, a request made while an import runs, and the
+// library kept for the next run.
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QEventLoop>
@@ -212,6 +213,77 @@ TEST_F(LibraryImport, AFileIsAddedOnceHoweverOftenItIsReached)
     EXPECT_TRUE(reports.at(1).errorFiles.isEmpty());
     EXPECT_EQ(model->totalSize(), quint64(QFileInfo(file("f/a.png")).size() + QFileInfo(file("f/b.png")).size()));
     EXPECT_TRUE(alerts->prompts().isEmpty());
+}
+
+TEST_F(LibraryImport, ABigFolderArrivesInBatchesInWalkOrderWhileTheImportRuns)
+{
+    // 90 photos, PNG and JPEG, and a text file among them.
+    QStringList all;
+    for (int i = 0; i < 90; ++i) {
+        const char* format = i % 3 ? "png" : "jpg";
+        all << QStringLiteral("big/%1.%2").arg(i, 3, 10, QLatin1Char('0')).arg(QLatin1String(format));
+        writeImage(file(all.last()), format);
+    }
+    writeText(file(QStringLiteral("big/045.txt")));
+    setDepth(true, 1);
+
+    struct Batch {
+        int first;
+        int count;
+        bool wasEmpty;
+        QStringList library; // when the batch was announced
+        bool reported;       // the import's report had come before it
+    };
+    QList<Batch> batches;
+    QObject::connect(importer.get(), &LibraryImporter::batchApplied, [&](int first, int count, bool wasEmpty) {
+        batches << Batch{first, count, wasEmpty, library(), !reports.isEmpty()};
+    });
+    const struct {
+        const char* name;
+        QStringList before; // already in the library
+    } cases[] = {
+        {"into the empty library", {}},
+        {"one of them already there", {"big/060.jpg"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->clear();
+        for (const QString& path : c.before)
+            import({file(path)});
+        batches.clear();
+        reports.clear();
+        const int promptsBefore = int(alerts->prompts().size());
+        // The folder, and one of its files named again: each file once.
+        import({file(QStringLiteral("big")), file(QStringLiteral("big/089.png"))});
+
+        QStringList expected = c.before;
+        for (const QString& path : all)
+            if (!c.before.contains(path))
+                expected << path;
+        EXPECT_EQ(library(), expected);
+        // The first batch came with most of the folder still to check; each
+        // one carried on where the one before ended, before the report.
+        ASSERT_GE(batches.size(), 2);
+        EXPECT_LT(batches.first().count, all.size() / 2);
+        qsizetype rows = c.before.size();
+        for (const Batch& b : batches) {
+            EXPECT_EQ(b.first, rows);
+            EXPECT_GT(b.count, 0);
+            rows += b.count;
+            EXPECT_EQ(b.library, expected.mid(0, rows));
+            EXPECT_EQ(b.wasEmpty, c.before.isEmpty() && &b == &batches.first());
+            EXPECT_FALSE(b.reported);
+        }
+        EXPECT_EQ(rows, expected.size());
+        // The report is the whole import's; the text file is listed once, at the end.
+        ASSERT_EQ(reports.size(), 1);
+        EXPECT_EQ(reports.at(0).added, expected.size() - c.before.size());
+        EXPECT_EQ(reports.at(0).wasEmpty, c.before.isEmpty());
+        EXPECT_EQ(relative(reports.at(0).errorFiles), QStringList{"big/045.txt"});
+        EXPECT_EQ(alerts->prompts().size(), promptsBefore + 1);
+        EXPECT_EQ(listedErrors(), QStringList{"big/045.txt"});
+        EXPECT_EQ(model->statusText().left(10), QStringLiteral("90 photos "));
+    }
 }
 
 TEST_F(LibraryImport, ARequestMadeDuringAnImportRunsAfterIt)
