@@ -7,7 +7,6 @@
 #include <QElapsedTimer>
 #include <QImageReader>
 #include <QItemSelectionModel>
-#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -45,12 +44,10 @@
 #include "library/LibraryImporter.h"
 #include "library/LibraryModel.h"
 #include "library/Photo.h"
-#include "library/ThumbnailProvider.h"
 #include "pdf/PaperLists.h"
 #include "platform/AlertController.h"
 #include "ui/PreviewRenderer.h"
 #include "ui/QtAlertController.h"
-#include "ui/ThumbnailDelegate.h"
 #include "watermark/Watermark.h"
 
 namespace {
@@ -236,6 +233,29 @@ int main(int argc, char** argv)
         const QString first = library->model()->photoAt(1)->path();
         waitFor([&] { return w->infoPanel()->shownPath() == first; });
         ok &= save(w, out, QStringLiteral("main-window-library"));
+
+        // The commands on the selected photos: the item context menu with
+        // its Open With submenu (the sample applications), and the quick look.
+        qrv::app::ItemCommands* commands = library->commands();
+        w->raise();
+        w->activateWindow();
+        QMenu* menu = w->itemContextMenu();
+        menu->popup(view->viewport()->mapToGlobal(view->visualRect(library->model()->index(1)).center()));
+        pause(200);
+        menu->setActiveAction(commands->openWithMenu()->menuAction());
+        waitFor([&] { return commands->openWithMenu()->isVisible(); });
+        ok &= saveScreenArea(w, out, QStringLiteral("context-menu-open-with"));
+        commands->openWithMenu()->hide();
+        menu->hide();
+
+        qrv::app::QuickLookWindow* look = commands->quickLookWindow();
+        look->resize(860, 640);
+        look->showItems({library->model()->photoAt(0)->path(), library->model()->photoAt(1)->path(),
+                         library->model()->photoAt(2)->path()},
+                        1);
+        waitFor([&] { return !look->isLoading(); });
+        ok &= save(look, out, QStringLiteral("quick-look"));
+        look->close();
         library->OnClear();
     }
 
@@ -271,59 +291,6 @@ int main(int argc, char** argv)
     auto filesBox = qrv::ui::QtAlertController::makeMessageBox(files, nullptr);
     ok &= save(filesBox.get(), out, QStringLiteral("message-files"));
     filesBox->hide();
-
-    // The commands on the selected photos: the item context menu with its
-    // Open With submenu over a library of corpus photos, and the quick look.
-    const QString cameras = corpus + QStringLiteral("/exif/cameras/exif-org");
-    if (!corpus.isEmpty() && QFileInfo::exists(cameras)) {
-        qrv::LibraryModel library;
-        QList<std::shared_ptr<qrv::Photo>> photos;
-        for (const char* name : {"canon-ixus.jpg", "fujifilm-dx10.jpg", "kodak-dc240.jpg", "nikon-e950.jpg",
-                                 "olympus-c960.jpg", "sony-cybershot.jpg"})
-            photos << qrv::Photo::photoAtPath(cameras + QLatin1Char('/') + QLatin1String(name));
-        library.appendPhotos(photos);
-        const qrv::ThumbnailProvider thumbnails;
-        library.setThumbnailSource(
-            [&](const QString& path) { return thumbnails.thumbnail(path, qrv::ThumbnailProvider::Size::Large); });
-        // A plain stand-in for the browser: the cells are what matters here.
-        auto* view = new QListView;
-        view->setViewMode(QListView::IconMode);
-        view->setItemDelegate(new qrv::ui::ThumbnailDelegate(qrv::LibraryModel::SubtitleRole, view));
-        view->setSpacing(8);
-        view->setResizeMode(QListView::Adjust);
-        view->setModel(&library);
-        w->setLibraryView(view);
-        w->showHome(false);
-        QList<int> selection{0, 1};
-        view->selectionModel()->select(library.index(0), QItemSelectionModel::Select);
-        view->selectionModel()->select(library.index(1), QItemSelectionModel::Select);
-        w->setHasSelection(true);
-        library.setSelectedCount(int(selection.size()));
-        w->setStatusText(library.statusText());
-        qrv::app::ItemCommands commands(w, &library, [&] { return selection; });
-        w->show();
-        w->raise();
-        w->activateWindow();
-        pause(300);
-
-        QMenu* menu = w->itemContextMenu();
-        menu->popup(view->viewport()->mapToGlobal(QPoint(120, 120)));
-        pause(200);
-        menu->setActiveAction(commands.openWithMenu()->menuAction());
-        waitFor([&] { return commands.openWithMenu()->isVisible(); });
-        ok &= saveScreenArea(w, out, QStringLiteral("context-menu-open-with"));
-        commands.openWithMenu()->hide();
-        menu->hide();
-
-        qrv::app::QuickLookWindow* look = commands.quickLookWindow();
-        look->resize(860, 640);
-        look->showItems({photos.at(0)->path(), photos.at(1)->path(), photos.at(2)->path()}, 1);
-        waitFor([&] { return !look->isLoading(); });
-        ok &= save(look, out, QStringLiteral("quick-look"));
-        look->close();
-        w->setLibraryView(nullptr);
-        w->showHome(true);
-    }
 
     // The PDF settings dialog, both tabs, with two papers of the user's own
     // in the menu; then the editor of those papers.
