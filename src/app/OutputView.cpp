@@ -330,14 +330,23 @@ void OutputView::updatePlan()
     const Settings& settings = wizard()->settings();
     m_planWorker = std::thread([this, files, &settings] {
         // The window asks about taken names as the job meets them.
-        const QString line = planSummary(planConversion(files, settings, DuplicatePolicy::Ask));
-        QMetaObject::invokeMethod(
-            this, [this, line] { planArrived(line); }, Qt::QueuedConnection);
+        QString line = planSummary(planConversion(files, settings, DuplicatePolicy::Ask));
+        {
+            std::lock_guard lock(m_planMutex);
+            m_planLine = std::move(line);
+        }
+        // By name: nothing made on this thread travels in the event.
+        QMetaObject::invokeMethod(this, "planArrived", Qt::QueuedConnection);
     });
 }
 
-void OutputView::planArrived(const QString& line)
+void OutputView::planArrived()
 {
+    QString line;
+    {
+        std::lock_guard lock(m_planMutex);
+        line = m_planLine;
+    }
     m_planRunning = false;
     if (m_planAgain) {
         m_planAgain = false;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QPointer>
+#include <mutex>
 #include <thread>
 
 #include "app/WizardPage.h"
@@ -84,7 +85,8 @@ signals:
 private:
     void rebuildFolderMenu();
     void refreshRule();
-    void planArrived(const QString& line);
+    // The worker's line, handed over under m_planMutex.
+    Q_INVOKABLE void planArrived();
 
     QComboBox* m_rule = nullptr;
     QLineEdit* m_template = nullptr;
@@ -100,6 +102,8 @@ private:
     QLabel* m_plan = nullptr;
     // One dry run at a time; a change while it runs asks for one more after it.
     std::thread m_planWorker;
+    std::mutex m_planMutex;
+    QString m_planLine; // under m_planMutex
     bool m_planRunning = false;
     bool m_planAgain = false;
 };
