@@ -28,19 +28,7 @@ OutputEstimator::~OutputEstimator()
 
 ConversionParameters OutputEstimator::parametersFrom(const Settings& s)
 {
-    ConversionParameters p;
-    p.resizeMethod = s.resizeMethod();
-    p.width = s.width();
-    p.height = s.height();
-    p.keepAspect = s.keepAspect();
-    p.skipSmaller = s.skipSmallerImages();
-    p.percentWidth = s.percentWidth();
-    p.percentHeight = s.percentHeight();
-    p.fixOrientation = s.fixOrientation();
-    p.quality = s.jpegQuality();
-    if (s.imageType() == 1)
-        p.tiffOptions = s.TIFFOptions();
-    return p;
+    return conversionParametersFrom(s);
 }
 
 int OutputEstimator::request(const QString& source, const Settings& settings,

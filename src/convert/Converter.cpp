@@ -330,16 +330,11 @@ Converter::Started Converter::startFile(Job& job, JobTargets& targets, int32_t i
 
     // Settings read per file, as a change between files is meant to apply.
     ConversionParameters& params = task.params;
-    params.resizeMethod = m_settings.resizeMethod();
-    params.width = m_settings.width();
-    params.height = m_settings.height();
-    params.keepAspect = m_settings.keepAspect();
-    params.fixOrientation = m_settings.fixOrientation();
+    params = conversionParametersFrom(m_settings);
     params.skipSmaller = job.skipSmaller;
     params.percentWidth = job.percentWidth;
     params.percentHeight = job.percentHeight;
     params.quality = job.quality;
-    params.tiffOptions = m_settings.TIFFOptions();
     if (job.keepSourceSize)
         params.keepSourceSize();
 

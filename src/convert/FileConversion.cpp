@@ -1,6 +1,24 @@
 #include "convert/FileConversion.h"
 
+#include "convert/Settings.h"
+
 namespace qrv {
+
+ConversionParameters conversionParametersFrom(const Settings& s)
+{
+    ConversionParameters p;
+    p.resizeMethod = s.resizeMethod();
+    p.width = s.width();
+    p.height = s.height();
+    p.keepAspect = s.keepAspect();
+    p.skipSmaller = s.skipSmallerImages();
+    p.percentWidth = s.percentWidth();
+    p.percentHeight = s.percentHeight();
+    p.fixOrientation = s.fixOrientation();
+    p.quality = s.jpegQuality();
+    p.tiffOptions = s.TIFFOptions();
+    return p;
+}
 
 ConversionOutcome convertImageFile(ImageWrapper& wrapper, const ConversionParameters& params, const QString& source,
                                    const QString& output, QString* reason, FileClaim* claim)

@@ -33,6 +33,12 @@ struct ConversionParameters {
     }
 };
 
+class Settings;
+
+// The parameters the settings give as they are now (the job reads some of
+// them once per job and puts those over these).
+ConversionParameters conversionParametersFrom(const Settings& settings);
+
 enum class ConversionOutcome { Converted, LoadFailed, SaveFailed };
 
 // Converts `source` into `output` (whose extension picks the format). On a
