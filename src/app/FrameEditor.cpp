@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/EditorFrame.h"
 #include "app/StrokeSheet.h"
 #include "app/WatermarkEditor.h"
 #include "frames/PhotoFrame.h"
@@ -88,35 +89,16 @@ FrameEditor::FrameEditor(std::shared_ptr<PhotoFrame> original, const QImage& pre
     m_frame = m_original ? std::static_pointer_cast<PhotoFrame>(m_original->clone()) : newFrame();
     setObjectName(QStringLiteral("PhotoFrameWindow"));
     setWindowTitle(m_original ? QStringLiteral("Edit Frame") : QStringLiteral("New Frame"));
-    setAccessibleName(windowTitle());
-    setSizeGripEnabled(true);
-
-    auto* layout = new QVBoxLayout(this);
-    auto* body = new QHBoxLayout();
-    layout->addLayout(body, 1);
-    m_preview = new ui::ImagePreview(this);
-    m_preview->setPlaceholderText(QStringLiteral("Drawing the preview…"));
-    m_preview->setToolTip(QStringLiteral("The frame drawn around a photo"));
-    body->addWidget(m_preview, 1);
-
-    auto* controlsPane = new QWidget(this);
-    controlsPane->setFixedWidth(460);
-    auto* controls = new QVBoxLayout(controlsPane);
-    controls->setContentsMargins(0, 0, 0, 0);
-    auto* nameRow = new QFormLayout();
-    m_name = new QLineEdit(this);
-    m_name->setAccessibleName(QStringLiteral("Name"));
-    m_name->setToolTip(QStringLiteral("The name shown in the lists of frames"));
-    nameRow->addRow(QStringLiteral("Name:"), m_name);
-    controls->addLayout(nameRow);
-    m_tabs = new QTabWidget(this);
-    m_tabs->addTab(makeLayersPage(), QStringLiteral("Layers"));
-    m_tabs->addTab(makeInfoPage(), QStringLiteral("Details"));
-    controls->addWidget(m_tabs, 1);
-    body->addWidget(controlsPane);
-
-    m_buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
-    layout->addWidget(m_buttons);
+    const EditorFrame frame =
+        makeEditorFrame(this, QStringLiteral("The frame drawn around a photo"),
+                        QStringLiteral("The name shown in the lists of frames"), [this](QTabWidget* tabs) {
+                            tabs->addTab(makeLayersPage(), QStringLiteral("Layers"));
+                            tabs->addTab(makeInfoPage(), QStringLiteral("Details"));
+                        });
+    m_preview = frame.preview;
+    m_name = frame.name;
+    m_tabs = frame.tabs;
+    m_buttons = frame.buttons;
     connect(m_buttons, &QDialogButtonBox::accepted, this, &FrameEditor::OnSave);
     connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_name, &QLineEdit::textEdited, this, [this](const QString& text) { m_frame->setName(text); });

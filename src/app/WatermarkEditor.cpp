@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/EditorFrame.h"
 #include "platform/AlertController.h"
 #include "ui/AnchorGrid.h"
 #include "ui/Choosers.h"
@@ -131,36 +132,16 @@ WatermarkEditor::WatermarkEditor(std::shared_ptr<WatermarkWrapper> original, con
     m_watermark = m_original ? std::static_pointer_cast<WatermarkWrapper>(m_original->clone()) : newWatermark();
     setObjectName(QStringLiteral("WatermarkEditor"));
     setWindowTitle(m_original ? QStringLiteral("Edit Watermark") : QStringLiteral("New Watermark"));
-    setAccessibleName(windowTitle());
-    setSizeGripEnabled(true);
-
-    auto* layout = new QVBoxLayout(this);
-    auto* body = new QHBoxLayout();
-    layout->addLayout(body, 1);
-
-    m_preview = new ui::ImagePreview(this);
-    m_preview->setPlaceholderText(QStringLiteral("Drawing the preview…"));
-    m_preview->setToolTip(QStringLiteral("The watermark drawn on a photo"));
-    body->addWidget(m_preview, 1);
-
-    auto* controlsPane = new QWidget(this);
-    controlsPane->setFixedWidth(460);
-    auto* controls = new QVBoxLayout(controlsPane);
-    controls->setContentsMargins(0, 0, 0, 0);
-    auto* nameRow = new QFormLayout();
-    m_name = new QLineEdit(this);
-    m_name->setAccessibleName(QStringLiteral("Name"));
-    m_name->setToolTip(QStringLiteral("The name shown in the lists of watermarks"));
-    nameRow->addRow(QStringLiteral("Name:"), m_name);
-    controls->addLayout(nameRow);
-    m_tabs = new QTabWidget(this);
-    m_tabs->addTab(makeTextPage(), QStringLiteral("Text"));
-    m_tabs->addTab(makeImagePage(), QStringLiteral("Image"));
-    controls->addWidget(m_tabs, 1);
-    body->addWidget(controlsPane);
-
-    m_buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
-    layout->addWidget(m_buttons);
+    const EditorFrame frame =
+        makeEditorFrame(this, QStringLiteral("The watermark drawn on a photo"),
+                        QStringLiteral("The name shown in the lists of watermarks"), [this](QTabWidget* tabs) {
+                            tabs->addTab(makeTextPage(), QStringLiteral("Text"));
+                            tabs->addTab(makeImagePage(), QStringLiteral("Image"));
+                        });
+    m_preview = frame.preview;
+    m_name = frame.name;
+    m_tabs = frame.tabs;
+    m_buttons = frame.buttons;
     connect(m_buttons, &QDialogButtonBox::accepted, this, &WatermarkEditor::OnSave);
     connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
